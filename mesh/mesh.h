@@ -71,6 +71,8 @@ struct MeshCursor {
 
 int32_t mesh_load(MeshObject* mesh, const char* path);
 int32_t mesh_parse(MeshObject* mesh, const uint8_t* image, size_t size);
+// Frees everything the mesh owns and leaves it empty (the demo never calls it).
+void mesh_release(MeshObject* mesh);
 uint32_t mesh_read_le(MeshCursor* cursor, int n);
 float mesh_read_float(MeshCursor* cursor);
 
