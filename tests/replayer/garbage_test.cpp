@@ -1,0 +1,58 @@
+// Images of random bytes, cut at random lengths, each in a buffer of exactly
+// its size: whatever the cells and headers say, loading and playing must stay
+// inside the image and the tables (the sanitizer build reports any stray read).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "mod_builder.h"
+#include "recording_device.h"
+#include "replayer/module.h"
+#include "replayer/player.h"
+
+namespace {
+
+constexpr int kImages = 200;
+constexpr int kTicks = 3000;
+
+std::vector<uint8_t> random_image(std::mt19937& rng) {
+    auto byte = [&] { return static_cast<uint8_t>(rng() & 0xFF); };
+    const int patterns = 1 + static_cast<int>(rng() % 4);
+    const size_t pattern_end = ModBuilder::kHeaderBytes + 1024 * static_cast<size_t>(patterns);
+    std::vector<uint8_t> image(pattern_end + rng() % 4000);
+    for (uint8_t& b : image) b = byte();
+    for (int i = 0; i < 128; ++i) image[952 + i] = static_cast<uint8_t>(rng() % patterns);
+    const char* tag = "M.K.";
+    for (int i = 0; i < 4; ++i) image[1080 + i] = static_cast<uint8_t>(tag[i]);
+    // Cut a few inside the patterns (refused) and most among the samples.
+    const size_t keep = rng() % 8 == 0 ? ModBuilder::kHeaderBytes + rng() % (1024 * patterns)
+                                       : pattern_end + rng() % (image.size() - pattern_end + 1);
+    image.resize(keep);
+    return image;
+}
+
+TEST(Garbage, LoadsOrRefusesAndPlaysWithinBounds) {
+    const auto default_pan = pt_default_pan;  // E8x rewrites it; pt_init does not
+    std::mt19937 rng(20240611);
+    int accepted = 0;
+    for (int n = 0; n < kImages; ++n) {
+        std::vector<uint8_t> image = random_image(rng);
+        rec::install();
+        rec::image_base = image.data();
+        if (pt_takemod(image.data(), image.size()) == 0) {
+            EXPECT_EQ(pt_channel_count.load(), 0);
+            continue;
+        }
+        ++accepted;
+        pt_init();
+        for (int t = 0; t < kTicks; ++t) {
+            pt_playtick();
+            ASSERT_LE(pt_tick.load(), 31) << "image " << n;
+        }
+        rec::calls.clear();  // only what was read matters here
+    }
+    pt_default_pan = default_pan;
+    EXPECT_GT(accepted, kImages / 2);
+}
+
+}  // namespace

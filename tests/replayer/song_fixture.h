@@ -1,0 +1,80 @@
+// A fixture that plays a small module built in code through the recording
+// device, one test tick counter per pt_playtick.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mod_builder.h"
+#include "recording_device.h"
+#include "replayer/module.h"
+#include "replayer/player.h"
+
+// A cell by note index (period of pt_period_table row 0), -1 for no note.
+struct Cell {
+    int sample = 0;
+    int note = -1;
+    int effect = 0;
+    int param = 0;
+};
+
+inline int note_period(int note) { return note < 0 ? 0 : pt_period_table[0][note]; }
+
+class SongTest : public ::testing::Test {
+protected:
+    ModBuilder mod{4};
+    std::vector<uint8_t> image;
+    int ticks_played = 0;
+
+    void SetUp() override {
+        saved_pan_ = pt_default_pan;
+        mod.samples[1] = {.length_words = 32, .volume = 48};
+        mod.samples[2] = {.length_words = 16, .finetune = 13, .volume = 20};  // finetune -3
+        mod.samples[3] = {.length_words = 16, .volume = 30};
+    }
+    // E8x rewrites the default pans, which pt_init leaves alone.
+    void TearDown() override { pt_default_pan = saved_pan_; }
+
+    void put(int pattern, int row, int channel, Cell c) {
+        mod.cell(pattern, row, channel, c.sample, note_period(c.note), c.effect, c.param);
+    }
+
+    void start() {
+        image = mod.build();
+        rec::install();
+        rec::image_base = image.data();
+        ASSERT_EQ(pt_takemod(image.data(), image.size()), 1) << pt_error;
+        pt_init();
+        rec::clear();
+        ticks_played = 0;
+    }
+
+    void play(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            rec::tick = ticks_played++;
+            pt_playtick();
+        }
+    }
+
+    // Plays `ticks` ticks and lists, at each row time's first tick, the row
+    // being played as "pattern:row", read from pt_row_cells (pt_position and
+    // pt_row may already hold a jump prepared by this row's effects).
+    std::string rows_played(int ticks) {
+        std::string out;
+        const long pattern_cells = PT_ROWS * mod.channels();
+        for (int i = 0; i < ticks; ++i) {
+            play(1);
+            if (pt_tick.load() != 0) continue;
+            const long at = pt_row_cells.load() - pt_module.patterns[0];
+            if (!out.empty()) out += ' ';
+            out += std::to_string(at / pattern_cells) + ':' +
+                   std::to_string(at % pattern_cells / mod.channels());
+        }
+        return out;
+    }
+
+private:
+    std::array<uint8_t, PT_MAX_CHANNELS> saved_pan_{};
+};
