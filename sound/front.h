@@ -33,9 +33,27 @@ extern int32_t snd_carry;
 
 // The last mixed buffer, as a copy the front owns: stable while the main
 // thread draws it, replaced whole at the end of every audio callback.
+// Two copies alternate, each 4096 bytes, so snd_scope_bytes is at most 4096
+// and any pointer/length pair a reader happens to combine stays in bounds.
+// Load the pointer with memory_order_acquire to see the bytes it points to.
 extern std::atomic<const uint8_t*> snd_scope_buffer;
 extern std::atomic<int32_t> snd_scope_bytes;
 extern std::array<std::atomic<int32_t>, 32> snd_trigger_age;
+
+// Items handed to snd_register. Emptied by every output selection; ids go on.
+inline constexpr int32_t SND_REGISTRY_SIZE = 1024;
+struct SndRegistryEntry {
+    int32_t id;
+    void* item;
+};
+extern std::array<SndRegistryEntry, SND_REGISTRY_SIZE> snd_registry;
+extern int32_t snd_registry_count;
+extern int32_t snd_registry_next_id;
+
+// Called after every tick (pt_playtick and the age update) on the thread that
+// runs the ticks; null for none. Renderers watch the song with it. Set it
+// before snd_start.
+extern std::atomic<void (*)()> snd_tick_observer;
 
 int32_t snd_select_output();
 int32_t snd_load_module(uint8_t* image, size_t size);
