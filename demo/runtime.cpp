@@ -1,0 +1,206 @@
+// Start-up, the frame and stop. Every GL and SDL video call of the demo is
+// made on the thread that runs these; the music runs on SDL's audio thread (or
+// a timer thread without sound) and meets this side only through the song
+// position and the published audio buffer.
+#include "demo/runtime.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "demo/passes.h"
+#include "replayer/module.h"
+#include "sound/device.h"
+#include "sound/output.h"
+#include "sound/front.h"
+
+uint32_t (*demo_clock)() = SDL_GetTicks;
+DemoFrameState demo_state;
+std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes{};
+
+namespace {
+
+constexpr const char* MODULE_FILE = "tavrel2.mod";
+constexpr size_t MODULE_IMAGE_BYTES = 100000;  // bytes past this are never read
+constexpr const char* MESH_FILES[DEMO_MESH_COUNT] = {"kuutio.dump", "pallo.dump", "piikit.dump",
+                                                     "ratas.dump"};
+constexpr const char* CAPTION = "Glimmerfall by Brindlemoor";
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int DEPTH = 32;
+constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
+constexpr int32_t TICKS_PER_SECOND = 50;
+constexpr uint32_t FIRST_ROW_BOUND = 100;  // a position read unsigned; -37 before the start
+
+// The song is played in place from here; the replayer converts its patterns
+// and the mixer reads its samples for the whole run.
+uint8_t module_image[MODULE_IMAGE_BYTES];
+uint32_t trail_texture = 0;
+
+void fail(const char* what, const char* why) {
+    std::fprintf(stderr, "glimmerfall: %s: %s\n", what, why);
+}
+
+// Mend: the file is checked, and the loader learns how many bytes it got.
+bool read_module(const char* path, size_t* size) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "glimmerfall: cannot open %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    *size = std::fread(module_image, 1, MODULE_IMAGE_BYTES, file);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "glimmerfall: cannot read %s: %s\n", path, std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+// The no-sound output installed by hand, as the front does for the choice
+// "0": asking the front again would print a second empty line.
+void install_silent_output() {
+    snd_output_mode = SND_NONE;
+    nosound_install();
+    snd_registry_count = 0;
+    output_driver.reset();
+    device.ops.set_master_volume(64);
+    output_driver.start();
+}
+
+}  // namespace
+
+int32_t demo_select_stdin_output() {
+    // Pushback is last in, first out: the front reads "2" and then the newline.
+    std::ungetc('\n', stdin);
+    std::ungetc('2', stdin);
+    if (snd_select_output() != 0) return 1;
+    // Mend: without an audio device the song would never start and the wait
+    // for the first row would never end; play silently from the timer instead.
+    std::fprintf(stderr, "glimmerfall: %s: cannot open the audio device; playing without sound\n",
+                 device_error != nullptr && device_error[0] != '\0' ? device_error
+                                                                     : "SDL audio error");
+    install_silent_output();
+    return 1;
+}
+
+int32_t demo_open_display(bool windowed) {
+    const Uint32 flags = windowed ? SDL_OPENGL : SDL_OPENGL | SDL_FULLSCREEN;
+    if (SDL_SetVideoMode(WIDTH, HEIGHT, DEPTH, flags) == nullptr) {
+        fail("cannot open the 640 x 480 OpenGL display", SDL_GetError());
+        return 0;
+    }
+    SDL_ShowCursor(0);
+    SDL_WM_SetCaption(CAPTION, nullptr);
+    return 1;
+}
+
+void demo_load_meshes() {
+    for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
+        if (mesh_load(&demo_meshes[i], MESH_FILES[i]) == 0) continue;
+        // Mend: name the file and go on without it; an empty mesh draws nothing.
+        std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n",
+                     MESH_FILES[i]);
+        mesh_release(&demo_meshes[i]);
+    }
+}
+
+void demo_create_trail_texture() { trail_texture = trail_create_texture(); }
+
+void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
+
+int32_t demo_start(const DemoOptions& options) {
+    // Mend: SDL, the module and the display are checked; each failure is one
+    // line on standard error and start-up gives up. Audio is brought up apart
+    // from the timer and video: SDL refuses a whole SDL_Init when only its
+    // audio driver is unusable (and answers later SDL_Init calls unreliably),
+    // while the demo can still run silently; a failed audio start shows up
+    // when the output is opened, which then falls back to no sound.
+    if (SDL_Init(INIT_FLAGS) < 0) {
+        fail("SDL_Init failed", SDL_GetError());
+        return 0;
+    }
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    size_t module_size = 0;
+    if (!read_module(options.module_path, &module_size)) {
+        SDL_Quit();
+        return 0;
+    }
+    if (options.select_output == nullptr || options.select_output() == 0) {
+        if (options.select_output == nullptr) fail("no sound output", "none was chosen");
+        SDL_Quit();
+        return 0;
+    }
+    if (snd_load_module(module_image, module_size) == 0) {
+        std::fprintf(stderr, "glimmerfall: %s refused: %s\n", options.module_path,
+                     pt_error != nullptr ? pt_error : "unknown reason");
+        SDL_Quit();
+        return 0;
+    }
+    if (demo_open_display(options.windowed) == 0) {
+        SDL_Quit();
+        return 0;
+    }
+    demo_load_meshes();
+    demo_create_trail_texture();
+    snd_start(TICKS_PER_SECOND);
+    demo_reset_frame_state();
+    return 1;
+}
+
+void demo_wait_first_row() {
+    while (static_cast<uint32_t>(snd_position()) > FIRST_ROW_BOUND) {
+    }
+}
+
+void demo_drain_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        // Only Escape counts; window close requests are ignored on purpose.
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ++demo_state.quit;
+    }
+}
+
+void demo_draw_frame(int32_t position) {
+    const FramePlan plan = demo_plan(position);
+    background_pass(plan, demo_state);
+    mesh_passes(plan, demo_state);
+    glDisable(GL_LIGHTING);
+    glLoadIdentity();
+    trail_pass(plan.trail_level, trail_texture);
+}
+
+int32_t demo_finish_frame(int32_t position) {
+    SDL_GL_SwapBuffers();
+    if (position > DEMO_LAST_POSITION) ++demo_state.quit;
+    return demo_state.quit;
+}
+
+int32_t demo_frame(int32_t (*position)()) {
+    demo_drain_events();
+    const int32_t p = position();
+    demo_draw_frame(p);
+    return demo_finish_frame(p);
+}
+
+void demo_stop() {
+    snd_stop();
+    SDL_Quit();
+}
+
+int demo_run(const DemoOptions& options) {
+    if (demo_start(options) == 0) return 1;
+    demo_wait_first_row();
+    while (demo_frame(snd_position) == 0) {
+    }
+    demo_stop();
+    // Mend: a normal end exits with status 0.
+    return 0;
+}
+
+double demo_now() { return static_cast<double>(demo_clock()); }

@@ -1,0 +1,94 @@
+// Glimmerfall's runtime: start-up, one frame, stop.
+//
+// The program itself is
+//
+//     DemoOptions options;
+//     options.windowed = demo_windowed(argc, argv);
+//     return demo_run(options);
+//
+// and demo_run is nothing but
+//
+//     if (!demo_start(options)) return 1;
+//     demo_wait_first_row();
+//     while (demo_frame(snd_position) == 0) {}
+//     demo_stop();
+//     return 0;
+//
+// A program that drives the same frames at its own pace (a capture tool, say)
+// does the same with three changes: it points `demo_clock` at a clock of its
+// own before demo_start, gives `options.select_output` a function that
+// installs its output, and feeds the audio itself instead of
+// demo_wait_first_row. To read a frame before it is swapped it may call the
+// pieces of demo_frame itself: demo_drain_events, demo_draw_frame, then its
+// read-back, then demo_finish_frame.
+//
+// Everything runs on the thread that called demo_start, which owns the GL
+// context. Nothing is freed before the process ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "mesh/mesh.h"
+#include "sound/front.h"
+
+// The millisecond clock of every motion and flash: SDL_GetTicks unless
+// replaced. It is read afresh at every use, as an unsigned 32-bit value.
+extern uint32_t (*demo_clock)();
+
+// A stored clock value meaning "no time taken yet".
+inline constexpr uint32_t DEMO_NO_TIME = 0xFFFFFFFFu;
+
+// The state carried from frame to frame.
+struct DemoFrameState {
+    uint32_t flash_start = DEMO_NO_TIME;   // when the running beat flash began
+    uint32_t fly_in_start = DEMO_NO_TIME;  // first frame of order 17; never reset
+    int32_t quit = 0;                      // Escape presses and the end of the song
+};
+extern DemoFrameState demo_state;
+
+// The default output choice: pushes "2" and a newline back onto standard
+// input for the sound front to read (SDL audio at 44100 Hz). If the audio
+// device cannot be opened it says so on standard error and installs the
+// no-sound output, so the song still runs from a timer. Always 1.
+int32_t demo_select_stdin_output();
+
+struct DemoOptions {
+    bool windowed = false;  // 640 x 480 window instead of full screen
+    // Installs the sound output; 1 on success. A result of 0 ends start-up
+    // with status 1, so a replacement must print its own one-line reason.
+    int32_t (*select_output)() = demo_select_stdin_output;
+    // The module file, opened by this name; a tool may play another song.
+    const char* module_path = "tavrel2.mod";
+};
+
+// Start-up: SDL, the module "tavrel2.mod", the output, the display, the
+// meshes, the trail texture, and playback at 50 ticks a second. On a failure
+// it prints one line on standard error, shuts SDL down and returns 0.
+int32_t demo_start(const DemoOptions& options);
+
+// Polls the song position, with no pause, until the first row plays.
+void demo_wait_first_row();
+
+// One whole frame: drain the events, read P from `position`, draw, swap.
+// Returns the quit counter: non-zero means this was the last frame.
+int32_t demo_frame(int32_t (*position)());
+
+// The pieces of demo_frame, in its order.
+void demo_drain_events();            // Escape presses count toward quitting
+void demo_draw_frame(int32_t position);  // background, meshes and trail for P
+int32_t demo_finish_frame(int32_t position);  // swap; past the last position, count the end
+
+// Stops the sound and shuts SDL down.
+void demo_stop();
+
+int demo_run(const DemoOptions& options);
+
+// Start-up pieces, for callers (tests) that bring up only a display.
+int32_t demo_open_display(bool windowed);  // mode, hidden cursor, caption; 0 on failure
+void demo_load_meshes();                   // missing or refused files are named and left out
+void demo_create_trail_texture();
+void demo_reset_frame_state();
+
+inline constexpr int DEMO_MESH_COUNT = 4;
+extern std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes;
