@@ -1,0 +1,228 @@
+// The files of whole captures of the fast test song: the video as ffprobe
+// sees it, the sound against the recorded frames, a range of every frame,
+// the --timing report, and the one-line failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/capture/capture_run.h"
+#include "tools/capture/frame_schedule.h"
+#include "tools/capture/picture.h"
+
+namespace {
+
+using namespace capture_test;
+
+// `ffprobe` on `path`: one map of fields per stream, keyed by codec_type.
+std::map<std::string, std::map<std::string, std::string>> probe(const std::string& path) {
+    const std::string command = "timeout 60 ffprobe -v error -show_entries "
+                                "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames,duration "
+                                "-of compact=p=0 " + quoted(path);
+    std::map<std::string, std::map<std::string, std::string>> streams;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return streams;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::map<std::string, std::string> fields;
+        std::stringstream s(line);
+        std::string field;
+        while (std::getline(s, field, '|')) {
+            while (!field.empty() && (field.back() == '\n' || field.back() == '\r')) field.pop_back();
+            const size_t eq = field.find('=');
+            if (eq != std::string::npos) fields[field.substr(0, eq)] = field.substr(eq + 1);
+        }
+        streams[fields["codec_type"]] = fields;
+    }
+    pclose(pipe);
+    return streams;
+}
+
+int64_t wav_samples(const std::string& path) {
+    const std::string bytes = read_text(path);
+    return bytes.size() < 44 ? -1 : static_cast<int64_t>(bytes.size() - 44) / 2;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) result.push_back(line);
+    return result;
+}
+
+class CaptureFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(have_fast_song()) << FAST_SONG << " is missing: build song_files"; }
+};
+
+TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
+    ScratchDir dir("capture-video");
+    const RunResult r = run_capture({"--song", FAST_SONG, "--fps", "30", "--video", dir.file("demo.mp4"),
+                                     "--wav", dir.file("demo.wav"), "--timing"},
+                                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Not a terminal: one summary line instead of a bar.
+    const std::vector<std::string> err = lines(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    long long frames = 0;
+    ASSERT_EQ(std::sscanf(err[0].c_str(), "glimmerfall-capture: %lld frames in", &frames), 1) << err[0];
+    EXPECT_GT(frames, 20 * 30);  // about 25 s of song
+
+    auto streams = probe(dir.file("demo.mp4"));
+    ASSERT_EQ(streams.count("video"), 1u);
+    ASSERT_EQ(streams.count("audio"), 1u);
+    auto& video = streams["video"];
+    auto& audio = streams["audio"];
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], "640");
+    EXPECT_EQ(video["height"], "480");
+    EXPECT_EQ(video["r_frame_rate"], "30/1");
+    EXPECT_EQ(video["nb_frames"], std::to_string(frames));
+    EXPECT_EQ(audio["codec_name"], "aac");
+    const double picture_seconds = std::stod(video["duration"]);
+    EXPECT_NEAR(picture_seconds, static_cast<double>(frames) / 30.0, 0.001);
+    // AAC works in blocks of 1024 samples (23 ms).
+    EXPECT_NEAR(std::stod(audio["duration"]), picture_seconds, 0.05);
+    // The WAV holds exactly the samples of the frames' time on screen.
+    EXPECT_EQ(wav_samples(dir.file("demo.wav")), frame_first_sample(frames, 30));
+
+    // --timing: a header, one row per order, the empty-frame row.
+    const std::vector<std::string> table = lines(r.out);
+    ASSERT_EQ(table.size(), 1u + 19u + 1u) << r.out;
+    for (int order = 0; order < 19; ++order) {
+        int o = -1;
+        long n = 0;
+        double median = 0, worst = 0;
+        ASSERT_EQ(std::sscanf(table[1 + order].c_str(), "%d %ld %lf %lf", &o, &n, &median, &worst), 4) << table[1 + order];
+        EXPECT_EQ(o, order);
+        EXPECT_GT(n, 0);
+        EXPECT_LE(median, worst);
+    }
+    EXPECT_EQ(table.back().rfind("empty", 0), 0u) << table.back();
+}
+
+TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
+    ScratchDir dir("capture-range");
+    const RunResult r = run_capture({"--song", FAST_SONG, "--from", "600", "--to", "700", "--every-frame",
+                                     dir.file("frames"), "--png", dir.file("shots"), "--at", "600", "--wav",
+                                     dir.file("range.wav")},
+                                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames")))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    const long first = std::stol(names.front());
+    const long last = std::stol(names.back());
+    EXPECT_EQ(last - first + 1, static_cast<long>(names.size())) << "frames missing in the range";
+    // Order 6 lasts 64 rows of 20 ms: about 77 frames at 60 a second, and the
+    // first one past position 700.
+    EXPECT_NEAR(static_cast<double>(names.size()), 64 * 0.02 * 60 + 1, 2.0);
+    // The first frame of the range is the frame --at 600 picks.
+    EXPECT_TRUE(read_text(dir.file("frames/" + names.front())) == read_text(dir.file("shots/600.png")));
+    // The sound starts with the first recorded frame and ends with the last one's time.
+    EXPECT_EQ(wav_samples(dir.file("range.wav")), frame_first_sample(last + 1, 60) - frame_first_sample(first, 60));
+}
+
+// Signed 16-bit samples of a WAV file as the capture writes it.
+std::vector<int16_t> wav_values(const std::string& path) {
+    const std::string bytes = read_text(path);
+    std::vector<int16_t> values;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        values.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+    return values;
+}
+
+// Of the line scope's vertices (every 16th sample of a buffer, at column
+// 5 i / 16 and row 240 - s / 60000 x 240), the share that lie on a white
+// part of their column of `picture`, give or take the line's width.
+double trace_match(const Picture& picture, const std::vector<int16_t>& sound, int64_t first) {
+    int32_t hits = 0, tried = 0;
+    for (int32_t i = 16; i < 2048 - 16; i += 16) {
+        const int32_t x = i * 5 / 16;
+        const double row = 240.0 - sound[static_cast<size_t>(first + i)] / 60000.0 * 240.0;
+        int32_t top = 480, bottom = -1;
+        for (int32_t y = 0; y < 480; ++y) {
+            const uint8_t* p = picture.row(y) + x * 3;
+            if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ++tried;
+        if (row >= top - 3 && row <= bottom + 3) ++hits;
+    }
+    return static_cast<double>(hits) / tried;
+}
+
+TEST_F(CaptureFilesTest, EachFrameTracesTheBufferPlayingAtItsMoment) {
+    // Order 0: the line scope alone (and a faint trail), so the trace can be
+    // read back and held against the recorded sound.
+    ScratchDir dir("capture-sync");
+    const RunResult r = run_capture({"--song", FAST_SONG, "--to", "63", "--every-frame", dir.file("frames"),
+                                     "--wav", dir.file("sound.wav")},
+                                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int16_t> sound = wav_values(dir.file("sound.wav"));
+    int32_t checked = 0;
+    for (int64_t k = 0;; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%06lld.png", static_cast<long long>(k));
+        Picture picture;
+        std::string error;
+        if (!picture_read_png(dir.file(name), &picture, &error)) break;
+        // The last buffer mixed is the one holding the frame's moment.
+        const int64_t buffer = k * CAPTURE_RATE / (60 * CAPTURE_BUFFER_SAMPLES);
+        const int64_t first = buffer * CAPTURE_BUFFER_SAMPLES;
+        if (first + CAPTURE_BUFFER_SAMPLES > static_cast<int64_t>(sound.size())) break;
+        ++checked;
+        const double match = trace_match(picture, sound, first);
+        EXPECT_GE(match, 0.95) << name << " against buffer " << buffer;
+        // The buffer before would not do (it matches a quarter to a half of
+        // the vertices by chance): the trace really is this one.
+        if (buffer > 0) {
+            EXPECT_LT(trace_match(picture, sound, first - CAPTURE_BUFFER_SAMPLES), 0.7) << name;
+        }
+    }
+    EXPECT_GE(checked, 60);
+}
+
+TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
+    ScratchDir dir("capture-failures");
+    const std::string wav = dir.file("x.wav");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--fps", "0", "--wav", wav}, "--fps 0: not a whole number"},
+        {{"--song", dir.file("nope.mod"), "--wav", wav}, dir.file("nope.mod") + ": No such file"},
+        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav}, "CMakeCache.txt refused"},
+        {{"--song", FAST_SONG, "--wav", dir.file("no/x.wav")}, dir.file("no/x.wav") + ": cannot create"},
+        {{"--song", FAST_SONG, "--png", "/dev/null/shots", "--at", "5"}, "/dev/null/shots: cannot create folder"},
+        {{"--song", FAST_SONG, "--png", dir.path(), "--at", "1900", "--to", "5000"},
+         "position 1900 is not reached: the demo ends at position 18"},
+        {{"--song", FAST_SONG, "--contact-sheet", dir.file("s.png"), "--from", "200"}, "--contact-sheet: needs --from 34"},
+        {{"--song", FAST_SONG, "--to", "10", "--video", "/dev/full"}, "/dev/full: ffmpeg failed while adding the sound"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_capture(c.args, dir);
+        EXPECT_EQ(r.status, 1) << c.says;
+        const std::vector<std::string> err = lines(r.err);
+        ASSERT_EQ(err.size(), 1u) << r.err;
+        EXPECT_NE(err[0].find(c.says), std::string::npos) << err[0];
+        EXPECT_EQ(err[0].rfind("glimmerfall", 0), 0u) << err[0];
+    }
+    const RunResult help = run_capture({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: glimmerfall-capture", 0), 0u) << help.out;
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The parts of glimmerfall-capture that need no display: the command line,
+// the frame clock against the sound, cutting the recorded sound out of the
+// song's, PNG files, thumbnails and the contact sheet, and the report texts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/capture/contact_sheet.h"
+#include "tools/capture/frame_schedule.h"
+#include "tools/capture/frame_timing.h"
+#include "tools/capture/options.h"
+#include "tools/capture/picture.h"
+#include "tools/capture/progress.h"
+#include "tools/capture/wav_segment.h"
+
+namespace {
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = std::filesystem::temp_directory_path() / "capture-parts.XXXXXX";
+        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+bool parse(std::vector<const char*> args, CaptureOptions* options, std::string* error) {
+    args.insert(args.begin(), "glimmerfall-capture");
+    return capture_parse_options(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+// --- command line ---
+
+TEST(CaptureOptionsTest, ReadsEveryOption) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--fps", "30", "--png", "shots", "--at", "799,600,600,1234", "--every-frame", "all",
+                       "--wav", "a.wav", "--video", "v.mp4", "--contact-sheet", "s.png", "--from", "500",
+                       "--to", "1500", "--song", "x.mod", "--timing"},
+                      &o, &error))
+        << error;
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.png_dir, "shots");
+    EXPECT_EQ(o.at, (std::vector<int32_t>{600, 799, 1234}));  // sorted, repeats dropped
+    EXPECT_EQ(o.every_frame_dir, "all");
+    EXPECT_EQ(o.wav_path, "a.wav");
+    EXPECT_EQ(o.video_path, "v.mp4");
+    EXPECT_EQ(o.contact_sheet_path, "s.png");
+    EXPECT_EQ(o.from, 500);
+    EXPECT_EQ(o.to, 1500);
+    EXPECT_EQ(o.song, "x.mod");
+    EXPECT_TRUE(o.timing);
+    EXPECT_FALSE(capture_pictures_only(o));
+}
+
+TEST(CaptureOptionsTest, DefaultsPlayTheWholeDemoAtSixtyFrames) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--wav", "a.wav"}, &o, &error)) << error;
+    EXPECT_EQ(o.fps, 60);
+    EXPECT_EQ(o.from, 0);
+    EXPECT_EQ(o.to, 1847);
+    EXPECT_EQ(o.song, "tavrel2.mod");
+
+    ASSERT_TRUE(parse({"--help"}, &o, &error));  // nothing else is needed with --help
+    EXPECT_TRUE(o.help);
+
+    ASSERT_TRUE(parse({"--png", "d", "--at", "5"}, &o, &error));
+    EXPECT_TRUE(capture_pictures_only(o));
+}
+
+TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
+    const struct {
+        std::vector<const char*> args;
+        const char* reason;
+    } cases[] = {
+        {{}, "nothing to record"},
+        {{"--fps"}, "--fps: needs a value"},
+        {{"--fps", "0", "--wav", "a"}, "--fps 0: not a whole number from 1 to 1000"},
+        {{"--fps", "1001", "--wav", "a"}, "--fps 1001"},
+        {{"--fps", "6o", "--wav", "a"}, "--fps 6o"},
+        {{"--png", "d"}, "--png: needs --at"},
+        {{"--at", "5"}, "--at: needs --png"},
+        {{"--png", "d", "--at", "5,,6"}, "--at 5,,6: not a list"},
+        {{"--png", "d", "--at", "-5"}, "--at -5"},
+        {{"--png", "d", "--at", "100", "--from", "200"}, "outside --from and --to"},
+        {{"--wav", "a", "--from", "900", "--to", "800"}, "--to: lies before --from"},
+        {{"--wav", "a", "--to", "1e3"}, "--to 1e3: not a song position"},
+        {{"--wav", ""}, "--wav: empty value"},
+        {{"--wav", "a", "--loud"}, "--loud: unknown option"},
+    };
+    for (const auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, &o, &error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// --- the frame clock against the sound ---
+
+TEST(FrameScheduleTest, FramesMeetClockSamplesAndTicks) {
+    const struct {
+        int64_t frame;
+        int32_t fps;
+        uint32_t ms;
+        int64_t sample;
+        int64_t tick;
+    } cases[] = {
+        {0, 60, 0, 0, 0},
+        {1, 60, 16, 735, 0},
+        {2, 60, 33, 1470, 1},    // 33.3 ms: tick 1 started at 20 ms
+        {3, 60, 50, 2205, 2},
+        {1, 30, 33, 1470, 1},
+        {7, 25, 280, 12348, 14},
+        {1, 7, 142, 6300, 7},    // 142.857 ms: the first sample at or after it
+        {216000, 60, 3600000, 158760000, 180000},  // an hour in, still exact
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame_clock_ms(c.frame, c.fps), c.ms) << c.frame << " at " << c.fps;
+        EXPECT_EQ(frame_first_sample(c.frame, c.fps), c.sample) << c.frame << " at " << c.fps;
+        EXPECT_EQ(frame_heard_tick(c.frame, c.fps), c.tick) << c.frame << " at " << c.fps;
+    }
+    EXPECT_EQ(first_frame_hearing(0, 60), 0);
+    EXPECT_EQ(first_frame_hearing(1, 60), 2);   // tick 1 at 20 ms; frame 2 at 33 ms
+    EXPECT_EQ(first_frame_hearing(5, 50), 5);
+    EXPECT_EQ(first_frame_hearing(3, 30), 2);   // 60 ms: frame 2 at 66.7 ms
+}
+
+TEST(FrameScheduleTest, ABufferIsMixedOnceTheFrameReachesItsStart) {
+    // Buffer 1 starts at sample 2048 (46.4 ms): frame 2 (33 ms) comes before
+    // it, frame 3 (50 ms) after.
+    EXPECT_TRUE(buffer_due(0, 0, 60));
+    EXPECT_FALSE(buffer_due(1, 2, 60));
+    EXPECT_TRUE(buffer_due(1, 3, 60));
+    // Exactly on the boundary counts as reached: buffer 11025 starts at
+    // 512 s, the moment of frame 512 at 1 fps.
+    EXPECT_TRUE(buffer_due(11025, 512, 1));
+    EXPECT_FALSE(buffer_due(11026, 512, 1));
+    // The tick a frame hears always lies in a buffer already due for it.
+    for (int32_t fps : {1, 24, 25, 30, 50, 60, 144, 1000}) {
+        for (int64_t k = 0; k < 2000; ++k) {
+            const int64_t tick_sample = frame_heard_tick(k, fps) * CAPTURE_SAMPLES_PER_TICK;
+            ASSERT_TRUE(buffer_due(tick_sample / CAPTURE_BUFFER_SAMPLES, k, fps)) << k << " at " << fps;
+            ASSERT_LE(tick_sample, frame_first_sample(k, fps));
+        }
+    }
+}
+
+// --- the recorded frames' sound ---
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// A 16-bit mono WAV as the WAV output writes it, sample i holding i.
+void write_song_wav(const std::string& path, uint16_t samples) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                              16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0,
+                              2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    b[40] = static_cast<uint8_t>(samples * 2);
+    b[41] = static_cast<uint8_t>(samples * 2 >> 8);
+    b[4] = static_cast<uint8_t>(b[40] + 36);
+    for (uint16_t i = 0; i < samples; ++i) {
+        b.push_back(static_cast<uint8_t>(i));
+        b.push_back(static_cast<uint8_t>(i >> 8));
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                static_cast<std::streamsize>(b.size()));
+}
+
+TEST(WavSegmentTest, CopiesTheSamplesOfTheRangeWithAFittingHeader) {
+    ScratchDir dir;
+    write_song_wav(dir.file("song.wav"), 10);
+    std::string failed, error;
+    ASSERT_TRUE(wav_copy_segment(dir.file("song.wav"), dir.file("cut.wav"), 3, 7, &failed, &error)) << error;
+    const std::vector<uint8_t> cut = read_file(dir.file("cut.wav"));
+    ASSERT_EQ(cut.size(), 44u + 8u);
+    EXPECT_EQ(u32_at(cut, 4), 36u + 8u);
+    EXPECT_EQ(u32_at(cut, 40), 8u);
+    EXPECT_EQ(u32_at(cut, 24), 44100u);  // the rest of the header is kept
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(cut[44 + 2 * i], 3 + i);
+
+    ASSERT_TRUE(wav_copy_segment(dir.file("song.wav"), dir.file("all.wav"), 0, 10, &failed, &error));
+    EXPECT_EQ(read_file(dir.file("all.wav")), read_file(dir.file("song.wav")));
+}
+
+TEST(WavSegmentTest, NamesTheFileThatFailed) {
+    ScratchDir dir;
+    write_song_wav(dir.file("song.wav"), 10);
+    std::string failed, error;
+    EXPECT_FALSE(wav_copy_segment(dir.file("song.wav"), dir.file("x.wav"), 5, 11, &failed, &error));
+    EXPECT_EQ(failed, dir.file("song.wav"));
+    EXPECT_NE(error.find("holds 10 samples"), std::string::npos) << error;
+
+    EXPECT_FALSE(wav_copy_segment(dir.file("song.wav"), dir.file("no/x.wav"), 0, 1, &failed, &error));
+    EXPECT_EQ(failed, dir.file("no/x.wav"));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+
+    EXPECT_FALSE(wav_copy_segment(dir.file("none.wav"), dir.file("x.wav"), 0, 1, &failed, &error));
+    EXPECT_EQ(failed, dir.file("none.wav"));
+}
+
+// --- pictures ---
+
+Picture filled(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+    Picture p(w, h);
+    for (size_t i = 0; i < p.rgb.size(); i += 3) {
+        p.rgb[i] = r;
+        p.rgb[i + 1] = g;
+        p.rgb[i + 2] = b;
+    }
+    return p;
+}
+
+TEST(PictureTest, PngKeepsEveryPixelAndTheRowOrder) {
+    ScratchDir dir;
+    Picture p(3, 2);
+    for (size_t i = 0; i < p.rgb.size(); ++i) p.rgb[i] = static_cast<uint8_t>(i * 13);
+    std::string error;
+    ASSERT_TRUE(picture_write_png(p, dir.file("p.png"), &error)) << error;
+    Picture back;
+    ASSERT_TRUE(picture_read_png(dir.file("p.png"), &back, &error)) << error;
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.rgb, p.rgb);
+
+    EXPECT_FALSE(picture_write_png(p, dir.file("missing/p.png"), &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+TEST(PictureTest, ShrinkingAveragesEachBlockRounded) {
+    Picture p = filled(8, 4, 125, 0, 255);
+    p.row(0)[0] = 0;  // one dark pixel in the first 4 x 4 block: (125 x 15) / 16 = 117.2
+    const Picture small = picture_shrink(p, 4);
+    ASSERT_EQ(small.width, 2);
+    ASSERT_EQ(small.height, 1);
+    EXPECT_EQ(small.rgb, (std::vector<uint8_t>{117, 0, 255, 125, 0, 255}));
+}
+
+TEST(ContactSheetTest, LaysOutNineteenThumbnailsFiveToARowInSongOrder) {
+    std::vector<Picture> thumbs;
+    for (int i = 0; i < CONTACT_ORDERS; ++i) thumbs.push_back(filled(160, 120, static_cast<uint8_t>(i * 10), 1, 2));
+    const Picture sheet = contact_sheet(thumbs);
+    EXPECT_EQ(sheet.width, 5 * 164 + 4);
+    EXPECT_EQ(sheet.height, 4 * 124 + 4);
+    for (int i = 0; i < CONTACT_ORDERS; ++i) {
+        const int x = 4 + (i % 5) * 164;
+        const int y = 4 + (i / 5) * 124;
+        EXPECT_EQ(sheet.row(y)[x * 3], i * 10) << "thumbnail " << i;
+        EXPECT_EQ(sheet.row(y + 119)[(x + 159) * 3], i * 10) << "thumbnail " << i;
+    }
+    EXPECT_EQ(sheet.row(0)[0], CONTACT_GAP_GREY);
+    EXPECT_EQ(sheet.row(sheet.height - 1)[(sheet.width - 1) * 3], CONTACT_GAP_GREY);  // the empty 20th place
+    EXPECT_EQ(contact_position(0), 34);
+    EXPECT_EQ(contact_position(18), 1834);
+}
+
+// --- report texts ---
+
+TEST(ReportTest, ProgressBarShowsFramesElapsedAndTimeLeft) {
+    EXPECT_EQ(Progress::bar_text(50, 200, 10.0),
+              "[#######.......................] 50/200 frames, 0:10 elapsed, 0:30 left");
+    EXPECT_EQ(Progress::bar_text(0, 200, 0.0),
+              "[..............................] 0/200 frames, 0:00 elapsed, ? left");
+    EXPECT_EQ(Progress::summary_text(1500, 60.0), "1500 frames in 1:00 (25.0 frames a second)");
+}
+
+TEST(ReportTest, MedianOfOddAndEvenCounts) {
+    EXPECT_EQ(FrameTiming::median({5.0, 1.0, 3.0}), 3.0);
+    EXPECT_EQ(FrameTiming::median({4.0, 1.0, 3.0, 2.0}), 2.5);
+    EXPECT_EQ(FrameTiming::median({}), 0.0);
+}
+
+}  // namespace

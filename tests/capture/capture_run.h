@@ -1,0 +1,76 @@
+// Runs the real glimmerfall-capture from the build folder (where the meshes
+// are) on the fast test song, bounded by a timeout, with its standard error
+// kept for the test to read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace capture_test {
+
+inline constexpr int RUN_SECONDS = 300;  // a whole fast song takes under 30 s alone
+
+inline const std::string FAST_SONG = std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod";
+
+class ScratchDir {
+public:
+    explicit ScratchDir(const char* name) {
+        std::string pattern = std::filesystem::temp_directory_path() / (std::string(name) + ".XXXXXX");
+        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct RunResult {
+    int status = -1;  // exit status; 124 when the timeout struck
+    std::string out;
+    std::string err;
+};
+
+// Runs the capture with `args` from the build folder.
+inline RunResult run_capture(const std::vector<std::string>& args, const ScratchDir& dir) {
+    std::string command = "cd " + quoted(GLIM_BUILD_DIR) + " && timeout -k 5 " +
+                          std::to_string(RUN_SECONDS) + " " + quoted(CAPTURE_BINARY);
+    for (const std::string& a : args) command += " " + quoted(a);
+    command += " >" + quoted(dir.file("run.out")) + " 2>" + quoted(dir.file("run.err"));
+    const int raw = std::system(command.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_text(dir.file("run.out"));
+    r.err = read_text(dir.file("run.err"));
+    return r;
+}
+
+inline bool have_fast_song() { return std::filesystem::exists(FAST_SONG); }
+
+}  // namespace capture_test

@@ -1,0 +1,203 @@
+// Pictures of whole captures of the fast test song (speed 1: a row every
+// 20 ms, so at 60 frames a second every row gets a frame of its own), read
+// back from the PNG files and held against what the scene table says each
+// order shows. Two captures of the same song must match byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "demo/scene_table.h"
+#include "tests/capture/capture_run.h"
+#include "tools/capture/picture.h"
+
+namespace {
+
+using namespace capture_test;
+
+constexpr int32_t FLASH_GREY = 125;  // 0.5 x cos 0.2 = 0.49 of 255 at the flash's start
+
+// Flash rows of orders with a flash (and a colour clear), the rows after
+// them, and orders without flashes; some orders add a trail over the grey.
+const std::vector<int32_t> BACKGROUND_POSITIONS = {4,   204,  205,  304,  404,  604,  804,  904, 1104,
+                                                   1105, 1204, 1304, 1404, 1504, 1604, 1704, 1705, 1804};
+// Orders 0, 1, 8, 9, 12, 14 to 18 have a scope; 2, 4, 5, 11 and 13 none.
+// Row 10 of each: not a beat row, so the background is black.
+const std::vector<int32_t> SCOPE_POSITIONS = {10, 110, 810, 910, 1210, 1410, 1510, 1610, 1710, 1810};
+const std::vector<int32_t> NO_SCOPE_POSITIONS = {210, 410, 510, 540, 1110, 1310};
+// The lone mesh belongs to positions 600 to 799. Rows run 0 to 63, so the
+// last frames before 600 and 800 are at rows 63 of orders 5 and 7.
+const std::vector<int32_t> LONE_MESH_POSITIONS = {600, 610, 763};
+const std::vector<int32_t> NO_LONE_MESH_POSITIONS = {563, 800, 810};
+// Order 7 draws without clearing the colour, order 6 clears it.
+const std::vector<int32_t> ACCUMULATION_POSITIONS = {600, 663, 700, 763};
+
+std::vector<int32_t> all_positions() {
+    std::set<int32_t> all;
+    for (const auto* list : {&BACKGROUND_POSITIONS, &SCOPE_POSITIONS, &NO_SCOPE_POSITIONS,
+                             &LONE_MESH_POSITIONS, &NO_LONE_MESH_POSITIONS, &ACCUMULATION_POSITIONS})
+        all.insert(list->begin(), list->end());
+    return {all.begin(), all.end()};
+}
+
+std::string joined(const std::vector<int32_t>& positions) {
+    std::string s;
+    for (const int32_t p : positions) s += (s.empty() ? "" : ",") + std::to_string(p);
+    return s;
+}
+
+bool is_white(const uint8_t* p) { return p[0] >= 240 && p[1] >= 240 && p[2] >= 240; }
+
+// The most common grey level among the grey pixels: the cleared background,
+// where the scene leaves most of the screen to it.
+int32_t background_grey(const Picture& picture) {
+    std::map<int32_t, int32_t> counts;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3)
+        if (picture.rgb[i] == picture.rgb[i + 1] && picture.rgb[i] == picture.rgb[i + 2]) ++counts[picture.rgb[i]];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// Of 64 columns across the screen, how many have a white pixel between
+// rows `top` and `bottom`.
+int32_t white_columns(const Picture& picture, int32_t top, int32_t bottom) {
+    int32_t columns = 0;
+    for (int32_t x = 0; x < picture.width; x += picture.width / 64) {
+        for (int32_t y = top; y < bottom; ++y) {
+            if (is_white(picture.row(y) + x * 3)) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+double fraction(const Picture& picture, bool (*test)(const uint8_t*)) {
+    int64_t hits = 0;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3) hits += test(&picture.rgb[i]) ? 1 : 0;
+    return static_cast<double>(hits) / static_cast<double>(picture.rgb.size() / 3);
+}
+
+// The lone mesh (pallo) is lit yellow; through the glow it stays a pale yellow.
+bool is_pale_yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && (p[0] + p[1]) / 2 - p[2] > 25; }
+
+class CaptureSceneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        first_ = std::make_unique<ScratchDir>("capture-scene-a");
+        second_ = std::make_unique<ScratchDir>("capture-scene-b");
+        if (!have_fast_song()) return;
+        for (const auto* dir : {first_.get(), second_.get()}) {
+            const RunResult r = run_capture({"--song", FAST_SONG, "--png", dir->file("shots"), "--at",
+                                             joined(all_positions()), "--wav", dir->file("song.wav")},
+                                            *dir);
+            status_.push_back(r.status);
+            errors_.push_back(r.err);
+        }
+    }
+    static void TearDownTestSuite() {
+        first_.reset();
+        second_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(have_fast_song()) << FAST_SONG << " is missing: build the song_files target";
+        for (size_t i = 0; i < status_.size(); ++i) ASSERT_EQ(status_[i], 0) << errors_[i];
+    }
+
+    static Picture shot(int32_t position) {
+        Picture picture;
+        std::string error;
+        const std::string path = first_->file("shots/" + std::to_string(position) + ".png");
+        EXPECT_TRUE(picture_read_png(path, &picture, &error)) << path << ": " << error;
+        EXPECT_EQ(picture.width, 640);
+        EXPECT_EQ(picture.height, 480);
+        return picture;
+    }
+
+    static std::unique_ptr<ScratchDir> first_, second_;
+    static std::vector<int> status_;
+    static std::vector<std::string> errors_;
+};
+
+std::unique_ptr<ScratchDir> CaptureSceneTest::first_;
+std::unique_ptr<ScratchDir> CaptureSceneTest::second_;
+std::vector<int> CaptureSceneTest::status_;
+std::vector<std::string> CaptureSceneTest::errors_;
+
+TEST_F(CaptureSceneTest, BeatRowsStartGreyOtherRowsBlackAndTheTrailBrightensTheGrey) {
+    for (const int32_t p : BACKGROUND_POSITIONS) {
+        const int32_t order = p / 100;
+        const bool flash = SCENE_BEAT_FLASH[order] != 0 && p % 4 == 0;
+        // Each of the 15 trail copies adds L times the grey, rounded to the
+        // frame buffer's 8 bits either way.
+        const double added = SCENE_TRAIL_LEVEL[order] * FLASH_GREY;
+        const int32_t low = flash ? FLASH_GREY + 15 * static_cast<int32_t>(std::floor(added)) - 2 : 0;
+        const int32_t high = flash ? std::min(255, FLASH_GREY + 15 * static_cast<int32_t>(std::ceil(added)) + 2) : 0;
+        const int32_t grey = background_grey(shot(p));
+        EXPECT_GE(grey, std::min(low, 255)) << "position " << p;
+        EXPECT_LE(grey, high) << "position " << p;
+    }
+}
+
+// How much more of the width has white in the middle half of the height
+// than in the top or bottom quarter. The wave stays within 0.55 of the
+// centre line (the side traces of the triple scope within 0.95), while white
+// mesh highlights and their glow fall anywhere.
+int32_t centre_white_excess(const Picture& picture) {
+    const int32_t centre = white_columns(picture, 120, 360);
+    return centre - std::max(white_columns(picture, 0, 120), white_columns(picture, 360, 480));
+}
+
+TEST_F(CaptureSceneTest, ScopeOrdersShowABrightTraceNearTheCentreOthersNone) {
+    for (const int32_t p : SCOPE_POSITIONS) {
+        ASSERT_NE(SCENE_SCOPE_MODE[p / 100], SCOPE_NONE);
+        const Picture picture = shot(p);
+        EXPECT_GE(white_columns(picture, 120, 360), 40) << "position " << p;  // meshes may hide some
+        EXPECT_GE(centre_white_excess(picture), 35) << "position " << p;
+    }
+    for (const int32_t p : NO_SCOPE_POSITIONS) {
+        ASSERT_EQ(SCENE_SCOPE_MODE[p / 100], SCOPE_NONE);
+        EXPECT_LE(centre_white_excess(shot(p)), 20) << "position " << p;
+    }
+}
+
+TEST_F(CaptureSceneTest, LoneMeshFromPosition600To799Only) {
+    for (const int32_t p : LONE_MESH_POSITIONS)
+        EXPECT_GE(fraction(shot(p), is_pale_yellow), 0.08) << "position " << p;
+    for (const int32_t p : NO_LONE_MESH_POSITIONS)
+        EXPECT_LE(fraction(shot(p), is_pale_yellow), 0.05) << "position " << p;
+}
+
+TEST_F(CaptureSceneTest, OrderSevenKeepsTheLightOfEarlierFrames) {
+    // Without a colour clear every frame adds its trace, mesh and glow to
+    // what is there: the white grows through the order. Order 6 draws the
+    // same kind of scene with a clear and does not accumulate.
+    const double start7 = fraction(shot(700), is_white);
+    const double end7 = fraction(shot(763), is_white);
+    EXPECT_GT(end7, start7 + 0.25) << "order 7 from " << start7 << " to " << end7;
+    const double start6 = fraction(shot(600), is_white);
+    const double end6 = fraction(shot(663), is_white);
+    EXPECT_LT(end6, start6 + 0.1) << "order 6 from " << start6 << " to " << end6;
+}
+
+TEST_F(CaptureSceneTest, TwoCapturesOfTheSameSongAreByteIdentical) {
+    const std::string wav = read_text(first_->file("song.wav"));
+    EXPECT_GT(wav.size(), 44u + 20u * 44100u * 2u);  // the whole 25 s song
+    EXPECT_TRUE(wav == read_text(second_->file("song.wav"))) << "the WAV files differ";
+    for (const int32_t p : all_positions()) {
+        const std::string name = "shots/" + std::to_string(p) + ".png";
+        const std::string a = read_text(first_->file(name));
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(a == read_text(second_->file(name))) << name << " differs";
+    }
+}
+
+}  // namespace

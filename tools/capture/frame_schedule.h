@@ -1,0 +1,34 @@
+// When each frame happens, on the capture's virtual clock, in the three units
+// that meet there: milliseconds (what the demo's clock reads), output samples
+// (where the sound is) and replayer ticks (where the song is).
+//
+// Frame k happens at k / fps seconds exactly. The sound front runs one tick
+// before every 882 samples (44100 Hz at 50 ticks a second), tick n starting at
+// sample 882 n, so the tick heard during frame k is the last one started by
+// then. All of it is integer arithmetic on exact fractions, so no frame drifts
+// from its sound however long the capture.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int64_t CAPTURE_RATE = 44100;           // the WAV output's samples a second
+inline constexpr int64_t CAPTURE_TICKS_PER_SECOND = 50;  // the demo's tick rate
+inline constexpr int64_t CAPTURE_SAMPLES_PER_TICK = CAPTURE_RATE / CAPTURE_TICKS_PER_SECOND;
+inline constexpr int64_t CAPTURE_BUFFER_SAMPLES = 2048;  // one pump of the WAV output
+static_assert(CAPTURE_RATE % CAPTURE_TICKS_PER_SECOND == 0);
+
+// What the demo's millisecond clock reads during frame k: floor(k x 1000 / fps).
+uint32_t frame_clock_ms(int64_t frame, int32_t fps);
+
+// The first output sample at or after the moment of frame k.
+int64_t frame_first_sample(int64_t frame, int32_t fps);
+
+// The replayer tick playing at the moment of frame k.
+int64_t frame_heard_tick(int64_t frame, int32_t fps);
+
+// The first frame that hears tick n (or a later one).
+int64_t first_frame_hearing(int64_t tick, int32_t fps);
+
+// Whether 2048-sample buffer b starts at or before the moment of frame k, and
+// so must have been mixed before frame k is drawn.
+bool buffer_due(int64_t buffer, int64_t frame, int32_t fps);

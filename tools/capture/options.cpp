@@ -1,0 +1,170 @@
+#include "tools/capture/options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+const char* const CAPTURE_USAGE =
+    "usage: glimmerfall-capture [options]\n"
+    "\n"
+    "Plays Glimmerfall frame by frame on a virtual clock (frame k at k x 1000 / fps\n"
+    "ms), with the sound mixed in step, and records pictures, sound and video.\n"
+    "Run it where the demo runs: the song and the meshes are opened by bare name.\n"
+    "\n"
+    "  --fps N             frames a second, 1 to 1000 (default 60)\n"
+    "  --png DIR --at P1,P2,...\n"
+    "                      for each song position P the first frame at or after\n"
+    "                      it, as DIR/P.png\n"
+    "  --every-frame DIR   every recorded frame, as DIR/NNNNNN.png (frame number\n"
+    "                      counted from the start of the song)\n"
+    "  --wav OUT.wav       the sound of the recorded frames\n"
+    "  --video OUT.mp4     H.264 pictures and AAC sound, through ffmpeg\n"
+    "  --contact-sheet F   one PNG of 19 thumbnails, one per order (row 34 of each)\n"
+    "  --from P            record from the first frame at or after position P\n"
+    "  --to P              up to the first frame past position P (default 1847,\n"
+    "                      where the demo itself ends)\n"
+    "  --song FILE         another module than tavrel2.mod\n"
+    "  --timing            print the cost of a frame per order, against an empty\n"
+    "                      frame (clear and swap)\n"
+    "  --help              this text\n"
+    "\n"
+    "Song positions are order x 100 + row. Every frame from the start of the song\n"
+    "is drawn (later frames depend on earlier ones); only the range is recorded.\n";
+
+namespace {
+
+// A whole non-negative decimal number that fits in 32 bits, and nothing else.
+bool parse_count(std::string_view text, int32_t* value) {
+    if (text.empty() || text.size() > 9) return false;
+    int32_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    *value = v;
+    return true;
+}
+
+bool parse_positions(std::string_view text, std::vector<int32_t>* positions) {
+    while (true) {
+        const size_t comma = text.find(',');
+        int32_t p = 0;
+        if (!parse_count(text.substr(0, comma), &p)) return false;
+        positions->push_back(p);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    std::sort(positions->begin(), positions->end());
+    positions->erase(std::unique(positions->begin(), positions->end()), positions->end());
+    return true;
+}
+
+struct Parser {
+    int argc;
+    const char* const* argv;
+    int next = 1;
+    std::string* error;
+
+    bool fail(std::string why) {
+        *error = std::move(why);
+        return false;
+    }
+
+    // The argument after option `name`, or null with the error set.
+    const char* value_of(std::string_view name) {
+        if (next >= argc) {
+            fail(std::string(name) + ": needs a value");
+            return nullptr;
+        }
+        return argv[next++];
+    }
+
+    bool text(std::string_view name, std::string* out) {
+        const char* v = value_of(name);
+        if (v == nullptr) return false;
+        if (*v == '\0') return fail(std::string(name) + ": empty value");
+        *out = v;
+        return true;
+    }
+
+    bool position(std::string_view name, int32_t* out) {
+        const char* v = value_of(name);
+        if (v == nullptr) return false;
+        if (!parse_count(v, out))
+            return fail(std::string(name) + " " + v + ": not a song position (order x 100 + row)");
+        return true;
+    }
+};
+
+bool check(const CaptureOptions& o, std::string* error) {
+    auto fail = [error](const char* why) {
+        *error = why;
+        return false;
+    };
+    if (!o.png_dir.empty() && o.at.empty()) return fail("--png: needs --at with the positions");
+    if (o.png_dir.empty() && !o.at.empty()) return fail("--at: needs --png with the folder");
+    if (o.to < o.from) return fail("--to: lies before --from");
+    if (!o.at.empty() && (o.at.front() < o.from || o.at.back() > o.to))
+        return fail("--at: a position lies outside --from and --to");
+    if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() &&
+        o.video_path.empty() && o.contact_sheet_path.empty() && !o.timing)
+        return fail("nothing to record: give --png, --every-frame, --wav, --video, "
+                    "--contact-sheet or --timing (see --help)");
+    return true;
+}
+
+}  // namespace
+
+bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options,
+                           std::string* error) {
+    CaptureOptions o;
+    Parser p{argc, argv, 1, error};
+    while (p.next < argc) {
+        const std::string_view arg = argv[p.next++];
+        bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--timing") {
+            o.timing = true;
+        } else if (arg == "--fps") {
+            const char* v = p.value_of(arg);
+            ok = v != nullptr;
+            if (ok && (!parse_count(v, &o.fps) || o.fps < 1 || o.fps > CAPTURE_MAX_FPS))
+                ok = p.fail(std::string("--fps ") + v + ": not a whole number from 1 to 1000");
+        } else if (arg == "--at") {
+            const char* v = p.value_of(arg);
+            ok = v != nullptr;
+            o.at.clear();
+            if (ok && !parse_positions(v, &o.at))
+                ok = p.fail(std::string("--at ") + v + ": not a list of song positions like 600,799");
+        } else if (arg == "--png") {
+            ok = p.text(arg, &o.png_dir);
+        } else if (arg == "--every-frame") {
+            ok = p.text(arg, &o.every_frame_dir);
+        } else if (arg == "--wav") {
+            ok = p.text(arg, &o.wav_path);
+        } else if (arg == "--video") {
+            ok = p.text(arg, &o.video_path);
+        } else if (arg == "--contact-sheet") {
+            ok = p.text(arg, &o.contact_sheet_path);
+        } else if (arg == "--song") {
+            ok = p.text(arg, &o.song);
+        } else if (arg == "--from") {
+            ok = p.position(arg, &o.from);
+        } else if (arg == "--to") {
+            ok = p.position(arg, &o.to);
+        } else {
+            ok = p.fail(std::string(arg) + ": unknown option (see --help)");
+        }
+        if (!ok) return false;
+    }
+    if (!o.help && !check(o, error)) return false;
+    *options = std::move(o);
+    return true;
+}
+
+bool capture_pictures_only(const CaptureOptions& options) {
+    return options.every_frame_dir.empty() && options.wav_path.empty() &&
+           options.video_path.empty() && !options.timing;
+}

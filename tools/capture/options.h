@@ -1,0 +1,38 @@
+// The command line of glimmerfall-capture, read into one record before
+// anything else starts, so a wrong argument costs no window and no sound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int32_t CAPTURE_DEFAULT_FPS = 60;
+inline constexpr int32_t CAPTURE_MAX_FPS = 1000;  // the clock counts whole milliseconds
+// The demo ends on the first frame past this position; so does a default capture.
+inline constexpr int32_t CAPTURE_LAST_POSITION = 1847;
+
+struct CaptureOptions {
+    int32_t fps = CAPTURE_DEFAULT_FPS;
+    std::string png_dir;            // --png: with --at
+    std::vector<int32_t> at;        // song positions, ascending, no repeats
+    std::string every_frame_dir;    // --every-frame
+    std::string wav_path;           // --wav
+    std::string video_path;         // --video
+    std::string contact_sheet_path; // --contact-sheet
+    int32_t from = 0;               // first recorded frame: the first at or after this position
+    int32_t to = CAPTURE_LAST_POSITION;  // last: the first frame past this position
+    std::string song = "tavrel2.mod";
+    bool timing = false;
+    bool help = false;
+};
+
+// Reads argv into `options`. On a mistake returns false and leaves a one-line
+// reason (without the program name) in `error`.
+bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options,
+                           std::string* error);
+
+// True when only single pictures are wanted, so the capture may stop at the
+// last of them instead of playing to the end of the range.
+bool capture_pictures_only(const CaptureOptions& options);
+
+extern const char* const CAPTURE_USAGE;

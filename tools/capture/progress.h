@@ -1,0 +1,35 @@
+// Progress on standard error: a bar redrawn in place when it is a terminal,
+// one summary line at the end when it is not (a log gets no bar litter).
+// Times are real wall-clock time; nothing here reaches the pictures.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Ends a bar that is showing with a newline, so that a message written next
+// gets a line of its own. Nothing when no bar is showing.
+void progress_interrupt();
+
+class Progress {
+public:
+    Progress(std::FILE* out, bool terminal, int64_t total_frames);
+    void frame_done();  // redraws at most ten times a second
+    void finish();      // the last bar and a newline, or the summary line
+
+    // The bar as drawn for `done` of `total` frames after `elapsed` seconds.
+    static std::string bar_text(int64_t done, int64_t total, double elapsed);
+    static std::string summary_text(int64_t done, double elapsed);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    double elapsed() const;
+
+    std::FILE* out_;
+    bool terminal_;
+    int64_t total_;
+    int64_t done_ = 0;
+    Clock::time_point start_;
+    Clock::time_point last_draw_;
+};

@@ -1,0 +1,23 @@
+// The course of the song, known before the capture's first frame: the
+// progress bar needs a total, a picture asked for at a position the song
+// never reaches must be refused up front, and a song that never passes the
+// last position must be refused rather than recorded forever.
+//
+// The song's course does not depend on the mixing, only on its ticks, so a
+// forked copy of the process plays the loaded song tick by tick without
+// mixing and reports back; the song the capture plays stays untouched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A song that has not passed the last position after this many ticks (half an
+// hour) is taken to loop forever.
+inline constexpr int64_t SONG_COURSE_MAX_TICKS = 30 * 60 * 50;
+
+// Call after snd_load_module and before the first tick. Fills `positions`
+// with the song position after each tick, up to and including the first tick
+// whose position exceeds `last_position`. False with `error` set when the
+// song does not get there or the copy fails.
+bool song_course(int32_t last_position, std::vector<int32_t>* positions, std::string* error);

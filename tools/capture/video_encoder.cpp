@@ -1,0 +1,143 @@
+#include "tools/capture/video_encoder.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* FFMPEG = "ffmpeg";
+
+// Starts ffmpeg with `args`; its standard input is `stdin_fd` (or /dev/null
+// when -1) and its standard error goes to `log_path`.
+bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std::string& log_path,
+                  pid_t* child, std::string* error) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(FFMPEG));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdin_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int result = posix_spawnp(child, FFMPEG, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        *error = std::string("cannot run ffmpeg: ") + std::strerror(result);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+VideoEncoder::VideoEncoder(std::string work_dir, int32_t fps)
+    : work_dir_(std::move(work_dir)),
+      pictures_path_(work_dir_ + "/pictures.mp4"),
+      log_path_(work_dir_ + "/ffmpeg.log"),
+      fps_(fps) {}
+
+VideoEncoder::~VideoEncoder() {
+    if (pipe_ >= 0) close(pipe_);
+    if (encoder_ > 0) {
+        int status = 0;
+        waitpid(encoder_, &status, 0);
+    }
+}
+
+bool VideoEncoder::start(int32_t width, int32_t height, std::string* error) {
+    // A dead encoder must show up as a failed write, not kill the capture.
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    const std::vector<std::string> args = {
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pixel_format", "rgb24",
+        "-video_size", std::to_string(width) + "x" + std::to_string(height),
+        "-framerate", std::to_string(fps_), "-i", "pipe:0",
+        "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p",
+        pictures_path_};
+    const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
+    close(fds[0]);
+    if (!started) {
+        close(fds[1]);
+        encoder_ = -1;
+        return false;
+    }
+    pipe_ = fds[1];
+    return true;
+}
+
+bool VideoEncoder::add_frame(const Picture& picture, std::string* error) {
+    const uint8_t* at = picture.rgb.data();
+    size_t left = picture.rgb.size();
+    while (left > 0) {
+        const ssize_t wrote = write(pipe_, at, left);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) {
+            *error = std::string("ffmpeg stopped taking frames: ") + log_tail();
+            return false;
+        }
+        at += wrote;
+        left -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::string* error) {
+    close(pipe_);
+    pipe_ = -1;
+    const pid_t encoder = encoder_;
+    encoder_ = -1;
+    if (!wait_for(encoder, "encoding the pictures", error)) return false;
+
+    const std::vector<std::string> args = {
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-i", pictures_path_, "-i", wav,
+        "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+        "-movflags", "+faststart", out};
+    pid_t muxer = -1;
+    if (!spawn_ffmpeg(args, -1, log_path_, &muxer, error)) return false;
+    return wait_for(muxer, "adding the sound", error);
+}
+
+bool VideoEncoder::wait_for(pid_t child, const char* step, std::string* error) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            *error = std::string("lost ffmpeg while ") + step + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    *error = std::string("ffmpeg failed while ") + step + ": " + log_tail();
+    return false;
+}
+
+std::string VideoEncoder::log_tail() const {
+    std::ifstream log(log_path_);
+    std::string line;
+    std::string last = "no message";
+    while (std::getline(log, line))
+        if (!line.empty()) last = line;
+    return last;
+}
