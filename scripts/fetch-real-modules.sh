@@ -24,6 +24,8 @@ for tool in apt-get dpkg; do
 done
 
 mkdir -p "$(dirname "$dest")"
+# From here on the download runs in a folder of its own: name DEST absolutely.
+dest=$(cd "$(dirname "$dest")" && pwd)/$(basename "$dest")
 # Several test processes may fetch at once: one fetches, the others wait for it.
 if command -v flock >/dev/null 2>&1; then
     exec 9>"$dest.lock"

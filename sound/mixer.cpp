@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "sound/device.h"
 #include "sound/fixed32.h"
@@ -43,6 +44,19 @@ constexpr int32_t limit(int32_t value, int32_t low, int32_t high) {
     value = value < low ? low : value;
     return value > high ? high : value;
 }
+
+// One sum as the two bytes of a signed 16-bit sample, high byte first.
+inline void s16msb_bytes(int32_t sum, uint8_t* out) {
+    const auto sample = static_cast<uint32_t>(limit(sum, S16_MIN, S16_MAX));
+    out[0] = static_cast<uint8_t>(sample >> 8);
+    out[1] = static_cast<uint8_t>(sample);
+}
+
+inline uint8_t u8_byte(int32_t sum) {
+    return static_cast<uint8_t>(limit(sum >> U8_SHIFT, U8_MIN, U8_MAX) + U8_OFFSET);
+}
+
+constexpr int32_t CONVERT_BLOCK = 16;  // samples per block of the conversions
 
 constexpr int32_t unsigned_gain(uint32_t product) {
     return static_cast<int32_t>((product >> GAIN_SHIFT) / GAIN_DIVISOR);
@@ -178,17 +192,33 @@ int32_t stereo_gain(int32_t volume, int32_t pan_weight, int32_t master_volume) {
                          static_cast<uint32_t>(master_volume));
 }
 
+// The conversions go block by block through local arrays. Written straight
+// from `sums` to `out`, every byte store could (as far as the compiler knows)
+// change the sums still to be read, so each sample was loaded, clamped and
+// stored on its own; a block copied in and out with memcpy has no such doubt
+// and is converted many samples to an instruction. Same bytes either way.
 void convert_sums_s16msb(const int32_t* sums, int32_t count, uint8_t* out) {
-    for (int32_t n = 0; n < count; ++n) {
-        const auto sample = static_cast<uint32_t>(limit(sums[n], S16_MIN, S16_MAX));
-        out[2 * n] = static_cast<uint8_t>(sample >> 8);
-        out[2 * n + 1] = static_cast<uint8_t>(sample);
+    int32_t n = 0;
+    for (; n + CONVERT_BLOCK <= count; n += CONVERT_BLOCK) {
+        std::array<int32_t, CONVERT_BLOCK> block;
+        std::memcpy(block.data(), sums + n, sizeof block);
+        std::array<uint8_t, 2 * CONVERT_BLOCK> bytes;
+        for (int32_t i = 0; i < CONVERT_BLOCK; ++i) s16msb_bytes(block[i], &bytes[2 * i]);
+        std::memcpy(out + 2 * n, bytes.data(), sizeof bytes);
     }
+    for (; n < count; ++n) s16msb_bytes(sums[n], out + 2 * n);
 }
 
 void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
-    for (int32_t n = 0; n < count; ++n)
-        out[n] = static_cast<uint8_t>(limit(sums[n] >> U8_SHIFT, U8_MIN, U8_MAX) + U8_OFFSET);
+    int32_t n = 0;
+    for (; n + CONVERT_BLOCK <= count; n += CONVERT_BLOCK) {
+        std::array<int32_t, CONVERT_BLOCK> block;
+        std::memcpy(block.data(), sums + n, sizeof block);
+        std::array<uint8_t, CONVERT_BLOCK> bytes;
+        for (int32_t i = 0; i < CONVERT_BLOCK; ++i) bytes[i] = u8_byte(block[i]);
+        std::memcpy(out + n, bytes.data(), sizeof bytes);
+    }
+    for (; n < count; ++n) out[n] = u8_byte(sums[n]);
 }
 
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {

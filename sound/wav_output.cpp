@@ -77,6 +77,28 @@ std::array<uint8_t, WAV_HEADER_BYTES> make_header(int32_t rate, int32_t bytes_pe
     return h;
 }
 
+// Swaps the bytes of each 16-bit sample. In blocks of fixed size, which the
+// compiler does a vector register at a time; a loop over `length` bytes one
+// pair at a time stayed scalar and cost a quarter of a render's mixing.
+constexpr int32_t WAV_SWAP_BLOCK = 32;
+void swap_byte_pairs(const uint8_t* from, uint8_t* to, int32_t length) {
+    int32_t i = 0;
+    for (; i + WAV_SWAP_BLOCK <= length; i += WAV_SWAP_BLOCK) {
+        std::array<uint8_t, WAV_SWAP_BLOCK> in;
+        std::array<uint8_t, WAV_SWAP_BLOCK> out;
+        std::memcpy(in.data(), from + i, in.size());
+        for (int32_t j = 0; j < WAV_SWAP_BLOCK; j += 2) {
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(j) + 1];
+            out[static_cast<size_t>(j) + 1] = in[static_cast<size_t>(j)];
+        }
+        std::memcpy(to + i, out.data(), out.size());
+    }
+    for (; i + 1 < length; i += 2) {
+        to[i] = from[i + 1];
+        to[i + 1] = from[i];
+    }
+}
+
 bool write_u32_at(long offset, uint32_t value) {
     std::array<uint8_t, 4> b{};
     put_u32(b.data(), value);
@@ -147,10 +169,7 @@ int32_t wav_output_pump() {
     snd_audio_callback(nullptr, wav_stream.data(), length);
     if (wav.bytes_per_sample == 2) {
         // The mixer writes high byte first (AUDIO_S16MSB); WAV wants low first.
-        for (int32_t i = 0; i < length; i += 2) {
-            wav_bytes[static_cast<size_t>(i)] = wav_stream[static_cast<size_t>(i) + 1];
-            wav_bytes[static_cast<size_t>(i) + 1] = wav_stream[static_cast<size_t>(i)];
-        }
+        swap_byte_pairs(wav_stream.data(), wav_bytes.data(), length);
     } else {
         std::memcpy(wav_bytes.data(), wav_stream.data(), bytes);  // U8 is already WAV's form
     }
