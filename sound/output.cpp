@@ -42,7 +42,7 @@ int32_t sdl_audio_open(int32_t rate) {
     audio_spec.samples = SDL_AUDIO_BUFFER_SAMPLES;
     audio_spec.callback = snd_audio_callback;
     audio_spec.userdata = nullptr;
-    // No obtained spec: SDL converts to whatever the hardware wants, so the
+    // No obtained SDL_AudioSpec: SDL converts to whatever the hardware wants, so the
     // callback always sees exactly the format asked for here.
     return SDL_OpenAudio(&audio_spec, nullptr) >= 0 ? 1 : 0;
 }
