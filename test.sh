@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds, and runs every test: the normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest.
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest,
+# then a short fuzzing run of the module and mesh readers and a ThreadSanitizer
+# run of the sound threads.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -14,3 +16,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+scripts/fuzz.sh --seconds 30
+tests/hardening/tsan.sh

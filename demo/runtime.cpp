@@ -7,8 +7,12 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "demo/passes.h"
@@ -39,6 +43,7 @@ constexpr uint32_t FIRST_ROW_BOUND = 100;  // a position read unsigned; -37 befo
 // and the mixer reads its samples for the whole run.
 uint8_t module_image[MODULE_IMAGE_BYTES];
 uint32_t trail_texture = 0;
+int32_t first_tick_mark = SND_TRIGGER_AGE_NEVER;  // trigger age 0 before playback starts
 
 void fail(const char* what, const char* why) {
     std::fprintf(stderr, "glimmerfall: %s: %s\n", what, why);
@@ -89,8 +94,43 @@ int32_t demo_select_stdin_output() {
     return 1;
 }
 
+namespace {
+
+// Mend: with no display to reach (DISPLAY unset), SDL falls back to a video
+// driver that shows nothing, and the demo would play its whole song to no
+// window. Unless that driver was asked for by name, there is no display.
+bool display_shows_nothing() {
+    char name[32] = "";
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) return false;
+    const bool invisible = std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return invisible && (asked == nullptr || asked[0] == '\0');
+}
+
+// Mend: a standard stream the demo was started without is opened on
+// /dev/null. Otherwise the next descriptor opened (SDL's connection to the X
+// server) takes its number, and the empty line on standard output goes down
+// that connection and stalls the display for good.
+void open_missing_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) close(opened);  // lower numbers are open: never
+        }
+    }
+}
+
+}  // namespace
+
 int32_t demo_open_display(bool windowed) {
     const Uint32 flags = windowed ? SDL_OPENGL : SDL_OPENGL | SDL_FULLSCREEN;
+    if (display_shows_nothing()) {
+        const char* display = std::getenv("DISPLAY");
+        fail("cannot open the 640 x 480 OpenGL display",
+             display == nullptr || display[0] == '\0' ? "no display (DISPLAY is not set)"
+                                                      : "SDL found no display to show it on");
+        return 0;
+    }
     if (SDL_SetVideoMode(WIDTH, HEIGHT, DEPTH, flags) == nullptr) {
         fail("cannot open the 640 x 480 OpenGL display", SDL_GetError());
         return 0;
@@ -115,6 +155,7 @@ void demo_create_trail_texture() { trail_texture = trail_create_texture(); }
 void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
+    open_missing_standard_streams();
     // Mend: SDL, the module and the display are checked; each failure is one
     // line on standard error and start-up gives up. Audio is brought up apart
     // from the timer and video: SDL refuses a whole SDL_Init when only its
@@ -148,13 +189,19 @@ int32_t demo_start(const DemoOptions& options) {
     }
     demo_load_meshes();
     demo_create_trail_texture();
+    first_tick_mark = snd_trigger_age[0].load(std::memory_order_relaxed);  // no tick has run yet
     snd_start(TICKS_PER_SECOND);
     demo_reset_frame_state();
     return 1;
 }
 
 void demo_wait_first_row() {
-    while (static_cast<uint32_t>(snd_position()) > FIRST_ROW_BOUND) {
+    // Mend: a first row that jumps (Bxx) rewrites the position within the very
+    // tick that plays the row, so the position poll alone can miss row 0 and
+    // wait for ever, deaf to Escape. Every tick ages the trigger table, so a
+    // changed entry says the first tick has played, whatever the position reads.
+    while (static_cast<uint32_t>(snd_position()) > FIRST_ROW_BOUND &&
+           snd_trigger_age[0].load(std::memory_order_relaxed) == first_tick_mark) {
     }
 }
 

@@ -1,0 +1,129 @@
+// The real sound front under ThreadSanitizer: SDL's audio thread (dummy
+// driver, which plays at real-time pace) or, without sound, SDL's timer
+// thread runs the ticks of the real song, while this thread reads what the
+// frame loop reads: the song position every frame, the published scope buffer
+// and its length, and every byte of that buffer. TSan reports any access
+// pair that is not ordered; the test itself checks that the song moved and
+// the scope was seen, so it looked at a live system.
+//
+// Built and run only in the GLIMMER_TSAN build (tests/hardening/tsan.sh).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "demo/timeline.h"
+#include "sound/front.h"
+#include "sound/output.h"
+
+namespace {
+
+constexpr size_t MODULE_IMAGE_BYTES = 100000;
+uint8_t module_image[MODULE_IMAGE_BYTES];  // played in place, as the demo does
+
+size_t read_song() {
+    std::FILE* f = std::fopen(GLIM_BUILD_DIR "/tavrel2.mod", "rb");
+    if (f == nullptr) return 0;
+    const size_t size = std::fread(module_image, 1, sizeof module_image, f);
+    std::fclose(f);
+    return size;
+}
+
+// The output choice is read from standard input; give it the word.
+void feed_choice(const char* word) {
+    const std::string path = ::testing::TempDir() + "glim_tsan_choice_" + std::to_string(getpid());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(word, f);
+    std::fclose(f);
+    ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+    std::remove(path.c_str());  // the open stream keeps it readable
+}
+
+struct Seen {
+    int32_t last_position = SND_POSITION_BEFORE_START;
+    long frames = 0;
+    long scope_frames = 0;
+    unsigned long checksum = 0;  // keeps the byte reads from being dropped
+};
+
+// What demo_frame reads, as often as it can, for `seconds`.
+Seen read_like_the_frame_loop(double seconds) {
+    Seen seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const int32_t position = snd_position();
+        const FramePlan plan = demo_plan(position);
+        seen.checksum += static_cast<unsigned long>(plan.order);
+        const uint8_t* buffer = snd_scope_buffer.load(std::memory_order_acquire);
+        const int32_t bytes = snd_scope_bytes.load(std::memory_order_acquire);
+        if (buffer != nullptr) {
+            for (int32_t i = 0; i < bytes; ++i) seen.checksum += buffer[i];
+            ++seen.scope_frames;
+        }
+        seen.last_position = position;
+        ++seen.frames;
+        // A frame takes a few milliseconds to draw. Pacing the reads like
+        // frames also keeps TSan's per-thread history short enough to
+        // restore the stack of an earlier access, without which a race
+        // goes unreported.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return seen;
+}
+
+struct Case {
+    const char* choice;
+    const char* what;
+    bool has_scope;
+};
+
+class SoundThreads : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SoundThreads, TicksAndFrameReadsRunTogetherWithoutARace) {
+    const Case& c = GetParam();
+    const size_t size = read_song();
+    ASSERT_GT(size, 1084u) << "the build writes " GLIM_BUILD_DIR "/tavrel2.mod";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    feed_choice(c.choice);
+    ASSERT_EQ(snd_select_output(), 1) << device_error;
+    ASSERT_EQ(snd_load_module(module_image, size), 1);
+    snd_start(50);
+    const Seen seen = read_like_the_frame_loop(3.0);
+    snd_stop();
+    SDL_Quit();
+
+    // About 150 ticks in 3 s: well past the first rows.
+    EXPECT_GT(seen.last_position, 10) << c.what;
+    EXPECT_GT(seen.frames, 300) << c.what;
+    if (c.has_scope) {
+        EXPECT_GT(seen.scope_frames, 0) << c.what;
+    }
+    std::fprintf(stderr, "%s: %ld reads, last position %d, checksum %lu\n", c.what, seen.frames,
+                 seen.last_position, seen.checksum);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
+    switch (param.param.choice[0]) {
+        case '2': return "Audio44100";
+        case '1': return "Audio22050";
+        default: return "Timer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SoundThreads,
+                         ::testing::Values(Case{"2\n", "SDL audio thread, 44100 Hz", true},
+                                           Case{"1\n", "SDL audio thread, 22050 Hz", true},
+                                           Case{"0\n", "SDL timer thread, no sound", false}),
+                         case_name);
+
+}  // namespace
