@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,6 @@ std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes{};
 
 namespace {
 
-constexpr const char* MODULE_FILE = "tavrel2.mod";
 constexpr size_t MODULE_IMAGE_BYTES = 100000;  // bytes past this are never read
 constexpr const char* MESH_FILES[DEMO_MESH_COUNT] = {"kuutio.dump", "pallo.dump", "piikit.dump",
                                                      "ratas.dump"};
@@ -167,6 +167,11 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     SDL_InitSubSystem(SDL_INIT_AUDIO);
+    // Mend: SDL turns SIGINT and SIGTERM into a quit event, which the demo
+    // ignores as it ignores a window close. Giving both signals back their
+    // default action lets Ctrl-C in the terminal or a plain kill still end it.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     size_t module_size = 0;
     if (!read_module(options.module_path, &module_size)) {
         SDL_Quit();

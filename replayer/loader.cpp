@@ -26,7 +26,6 @@ namespace {
 
 constexpr size_t kTitleBytes = 20;
 constexpr size_t kSampleNameBytes = 22;
-constexpr size_t kHeaderBytes = 1084;  // up to the first pattern
 constexpr size_t kTagBytes = 4;
 constexpr size_t kCellBytes = sizeof(PatternCell);
 constexpr int32_t kMaxVolume = 64;

@@ -15,7 +15,6 @@ fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
 scratch=$(mktemp -d)
 pid=""
 cleanup() {
-    # SDL turns SIGTERM into a quit request, which the demo ignores.
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
     rm -rf "$scratch"
 }
@@ -109,6 +108,24 @@ window)
     pid=""
     expect_status 0
     expect_one_empty_line
+
+    # Ctrl-C in the terminal and a plain kill end the demo like any program,
+    # although SDL would turn both into a quit request that the demo ignores.
+    for signal in INT TERM; do
+        setup
+        (cd "$scratch" && SDL_AUDIODRIVER=dummy exec ./glimmerfall w >out.txt 2>err.txt) &
+        pid=$!
+        timeout 20 xdotool search --sync --onlyvisible --name '^Glimmerfall by Brindlemoor$' >/dev/null ||
+            fail "no window before SIG$signal"
+        kill -"$signal" "$pid"
+        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+        kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIG$signal"
+        wait "$pid"
+        status=$?
+        pid=""
+        expected=$((128 + $(kill -l "$signal")))
+        [ "$status" -eq "$expected" ] || fail "status $status after SIG$signal, expected $expected"
+    done
     ;;
 silent)
     # No audio driver: the device cannot be opened here, so the song runs from
