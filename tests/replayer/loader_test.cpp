@@ -2,12 +2,14 @@
 // and the refusals of damaged images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
-#include "mod_builder.h"
+#include "test_module.h"
 #include "recording_device.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
@@ -19,15 +21,17 @@ struct Loaded {
     int result;
 };
 
-Loaded load(const ModBuilder& mod) {
-    Loaded l{mod.build(), 0};
+Loaded load(std::vector<uint8_t> image) {
+    Loaded l{std::move(image), 0};
     rec::install();
     rec::image_base = l.image.data();
     l.result = pt_takemod(l.image.data(), l.image.size());
     return l;
 }
 
-const PatternCell& converted(const Loaded& l, const ModBuilder& mod, int pattern, int row,
+Loaded load(const ModWriter& mod) { return load(mod.bytes()); }
+
+const PatternCell& converted(const Loaded& l, const ModWriter& mod, int pattern, int row,
                              int channel) {
     const size_t at = mod.pattern_offset(pattern) +
                       4 * static_cast<size_t>(row * mod.channels() + channel);
@@ -45,15 +49,16 @@ class TagTest : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(TagTest, AcceptsTheTableTagsOnly) {
     const TagCase& c = GetParam();
-    ModBuilder mod(c.channels == 0 ? 4 : c.channels, std::string(c.tag, 4));
-    mod.orders[0] = 1;  // two patterns: the second starts one pattern size in
+    ModWriter mod = test_module(c.channels == 0 ? 4 : c.channels);
+    mod.set_tag(std::string_view(c.tag, 4));
+    mod.set_orders({1});  // two patterns: the second starts one pattern size in
     const Loaded l = load(mod);
     if (c.channels == 0) {
         EXPECT_EQ(l.result, 0);
         EXPECT_STREQ(pt_error, "pt_takemod error: unknown module type!");
         EXPECT_EQ(pt_channel_count.load(), 0);
         EXPECT_TRUE(rec::calls.empty()) << rec::listing();
-        EXPECT_EQ(l.image, mod.build()) << "a refused image is left unchanged";
+        EXPECT_EQ(l.image, mod.bytes()) << "a refused image is left unchanged";
         return;
     }
     ASSERT_EQ(l.result, 1);
@@ -82,13 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Loader, HeaderFieldsAreConverted) {
-    ModBuilder mod;
-    mod.samples[1] = {.length_words = 8, .finetune = 0xF3, .volume = 200,
-                      .loop_start_words = 1, .loop_length_words = 3};
-    mod.samples[2] = {.length_words = 4, .finetune = 0, .volume = 64};
-    mod.song_length = 3;
-    mod.restart = 127;
-    mod.orders = {2, 0, 1};
+    ModWriter mod = test_module();
+    mod.set_sample(1, {.data = sample_data(1, 16), .finetune = 0xF3, .volume = 200,
+                       .loop_start = 2, .loop_length = 6});
+    mod.set_sample(2, {.data = sample_data(2, 8), .finetune = 0, .volume = 64, .loop_length = 0});
+    mod.set_orders({2, 0, 1});  // song length 3
+    mod.set_restart(127);
     Loaded l = load(mod);
     ASSERT_EQ(l.result, 1);
     const SampleHeader& s1 = pt_module.samples[1];
@@ -103,7 +107,7 @@ TEST(Loader, HeaderFieldsAreConverted) {
     EXPECT_EQ(pt_module.restart, 0) << "127 is past the last restart entry";
     EXPECT_EQ(pt_module.highest_pattern, 2);
 
-    mod.restart = 126;
+    mod.set_restart(126);
     l = load(mod);
     ASSERT_EQ(l.result, 1);
     EXPECT_EQ(pt_module.restart, 126);
@@ -112,11 +116,11 @@ TEST(Loader, HeaderFieldsAreConverted) {
 // Samples are defined in sample order from right after the patterns; an empty
 // one takes no bytes and no call; the voice count comes once, last.
 TEST(Loader, DefinesSamplesInOrderThenSetsTheVoiceCount) {
-    ModBuilder mod;
-    mod.samples[1] = {.length_words = 10, .loop_start_words = 2, .loop_length_words = 1};
-    mod.samples[2] = {.length_words = 0};
-    mod.samples[3] = {.length_words = 6, .loop_start_words = 1, .loop_length_words = 4};
-    mod.samples[31] = {.length_words = 2, .loop_start_words = 0, .loop_length_words = 0};
+    ModWriter mod = test_module();
+    mod.set_sample(1, {.data = sample_data(1, 20), .loop_start = 4, .loop_length = 2});
+    mod.set_sample(2, {.data = {}, .loop_length = 0});
+    mod.set_sample(3, {.data = sample_data(3, 12), .loop_start = 2, .loop_length = 8});
+    mod.set_sample(31, {.data = sample_data(31, 4), .loop_start = 0, .loop_length = 0});
     const Loaded l = load(mod);
     ASSERT_EQ(l.result, 1);
     const size_t data = mod.pattern_offset(1);
@@ -130,12 +134,12 @@ TEST(Loader, DefinesSamplesInOrderThenSetsTheVoiceCount) {
 // Every pattern up to the highest order entry is in the file and converted,
 // also those past the song length and those no entry names.
 TEST(Loader, ConvertsPatternsUpToTheHighestOrderEntry) {
-    ModBuilder mod;
-    mod.song_length = 1;
-    mod.orders = {0, 5, 0};
-    mod.samples[1] = {.length_words = 2};
-    mod.cell(3, 0, 0, 1, 856);
-    mod.cell(5, 63, 3, 2, 428);
+    ModWriter mod = test_module();
+    mod.set_orders({0, 5, 0});
+    mod.set_song_length(1);
+    mod.set_sample(1, {.data = sample_data(1, 4), .loop_length = 0});
+    mod.set_cell(3, 0, 0, {.sample = 1, .period = 856});
+    mod.set_cell(5, 63, 3, {.sample = 2, .period = 428});
     const Loaded l = load(mod);
     ASSERT_EQ(l.result, 1);
     EXPECT_EQ(pt_module.highest_pattern, 5);
@@ -173,10 +177,15 @@ TEST(Loader, ConvertsCells) {
         {{0x20, 0x00, 0x8C, 0x40}, {0, 84, 12, 0x40}},    // sample 40 names nothing
         {{0xF0, 0x00, 0xF0, 0x00}, {0, 84, 0, 0}},        // sample 255
     };
-    ModBuilder mod;
+    const ModWriter mod = test_module();
     constexpr int kCases = static_cast<int>(std::size(cases));
-    for (int i = 0; i < kCases; ++i) mod.raw(0, i / 4, i % 4, cases[i].stored);
-    const Loaded l = load(mod);
+    // The stored bytes go straight into the image, cell i at row i / 4, channel i % 4.
+    std::vector<uint8_t> image = mod.bytes();
+    for (int i = 0; i < kCases; ++i) {
+        std::copy(cases[i].stored.begin(), cases[i].stored.end(),
+                  image.begin() + static_cast<long>(mod.pattern_offset(0)) + 4 * i);
+    }
+    const Loaded l = load(std::move(image));
     ASSERT_EQ(l.result, 1);
     for (int i = 0; i < kCases; ++i) {
         const PatternCell& got = converted(l, mod, 0, i / 4, i % 4);
@@ -193,7 +202,7 @@ TEST(Loader, ConvertsCells) {
 // and makes no device call.
 struct RefusalCase {
     const char* name;
-    void (*damage)(ModBuilder&, std::vector<uint8_t>&);
+    void (*damage)(const ModWriter&, std::vector<uint8_t>&);
     const char* text;
 };
 
@@ -202,11 +211,10 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, RefusesWithItsText) {
-    ModBuilder mod;
-    mod.orders = {0, 1};
-    mod.song_length = 2;
-    mod.cell(0, 0, 0, 1, 428);
-    std::vector<uint8_t> image = mod.build();
+    ModWriter mod = test_module();
+    mod.set_orders({0, 1});
+    mod.set_cell(0, 0, 0, {.sample = 1, .period = 428});
+    std::vector<uint8_t> image = mod.bytes();
     GetParam().damage(mod, image);
     const std::vector<uint8_t> before = image;
     rec::install();
@@ -220,33 +228,33 @@ TEST_P(RefusalTest, RefusesWithItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Damaged, RefusalTest,
     ::testing::Values(
-        RefusalCase{"Empty", [](ModBuilder&, std::vector<uint8_t>& i) { i.clear(); },
+        RefusalCase{"Empty", [](const ModWriter&, std::vector<uint8_t>& i) { i.clear(); },
                     "pt_takemod error: module is shorter than its header!"},
-        RefusalCase{"HeaderCut", [](ModBuilder&, std::vector<uint8_t>& i) { i.resize(1083); },
+        RefusalCase{"HeaderCut", [](const ModWriter&, std::vector<uint8_t>& i) { i.resize(1083); },
                     "pt_takemod error: module is shorter than its header!"},
-        RefusalCase{"NoPatterns", [](ModBuilder&, std::vector<uint8_t>& i) { i.resize(1084); },
+        RefusalCase{"NoPatterns", [](const ModWriter&, std::vector<uint8_t>& i) { i.resize(1084); },
                     "pt_takemod error: module is shorter than its patterns!"},
         RefusalCase{"LastPatternCut",
-                    [](ModBuilder& m, std::vector<uint8_t>& i) { i.resize(m.pattern_offset(2) - 1); },
+                    [](const ModWriter& m, std::vector<uint8_t>& i) { i.resize(m.pattern_offset(2) - 1); },
                     "pt_takemod error: module is shorter than its patterns!"},
-        RefusalCase{"Order128", [](ModBuilder&, std::vector<uint8_t>& i) { i[952 + 1] = 128; },
+        RefusalCase{"Order128", [](const ModWriter&, std::vector<uint8_t>& i) { i[952 + 1] = 128; },
                     "pt_takemod error: order list names a pattern above 127!"},
         RefusalCase{"Order255PastSongEnd",
-                    [](ModBuilder&, std::vector<uint8_t>& i) { i[952 + 127] = 255; },
+                    [](const ModWriter&, std::vector<uint8_t>& i) { i[952 + 127] = 255; },
                     "pt_takemod error: order list names a pattern above 127!"},
         RefusalCase{"FifteenSampleLayout",
-                    [](ModBuilder&, std::vector<uint8_t>& i) { std::memset(&i[1080], 0, 4); },
+                    [](const ModWriter&, std::vector<uint8_t>& i) { std::memset(&i[1080], 0, 4); },
                     "pt_takemod error: unknown module type!"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Sample data past the end of the image is cut to what is there; a sample with
 // nothing left is not defined and reads as length 0. Extra bytes are ignored.
 TEST(Loader, CutsSampleDataAtTheEndOfTheImage) {
-    ModBuilder mod;
-    mod.samples[1] = {.length_words = 8, .loop_start_words = 0, .loop_length_words = 8};
-    mod.samples[2] = {.length_words = 8, .loop_start_words = 2, .loop_length_words = 6};
-    mod.samples[3] = {.length_words = 4};
-    std::vector<uint8_t> image = mod.build();
+    ModWriter mod = test_module();
+    mod.set_sample(1, {.data = sample_data(1, 16), .loop_start = 0, .loop_length = 16});
+    mod.set_sample(2, {.data = sample_data(2, 16), .loop_start = 4, .loop_length = 12});
+    mod.set_sample(3, {.data = sample_data(3, 8), .loop_length = 0});
+    std::vector<uint8_t> image = mod.bytes();
     const size_t data = mod.sample_offset(1);
     image.resize(data + 16 + 5);  // sample 1 whole, 5 bytes of sample 2, nothing of 3
     rec::install();
@@ -259,7 +267,7 @@ TEST(Loader, CutsSampleDataAtTheEndOfTheImage) {
     EXPECT_EQ(pt_module.samples[2].length, 5);
     EXPECT_EQ(pt_module.samples[3].length, 0);
 
-    std::vector<uint8_t> longer = mod.build();
+    std::vector<uint8_t> longer = mod.bytes();
     longer.resize(longer.size() + 1000, 0x55);
     rec::install();
     rec::image_base = longer.data();
@@ -269,8 +277,8 @@ TEST(Loader, CutsSampleDataAtTheEndOfTheImage) {
 }
 
 TEST(Loader, SongLengthAbove128CountsAs128) {
-    ModBuilder mod;
-    mod.song_length = 200;
+    ModWriter mod = test_module();
+    mod.set_song_length(200);
     const Loaded l = load(mod);
     ASSERT_EQ(l.result, 1);
     EXPECT_EQ(pt_module.song_length, 128);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mod_builder.h"
+#include "test_module.h"
 #include "recording_device.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
@@ -24,25 +24,30 @@ inline int note_period(int note) { return note < 0 ? 0 : pt_period_table[0][note
 
 class SongTest : public ::testing::Test {
 protected:
-    ModBuilder mod{4};
+    ModWriter mod = test_module(4);
     std::vector<uint8_t> image;
     int ticks_played = 0;
 
     void SetUp() override {
         saved_pan_ = pt_default_pan;
-        mod.samples[1] = {.length_words = 32, .volume = 48};
-        mod.samples[2] = {.length_words = 16, .finetune = 13, .volume = 20};  // finetune -3
-        mod.samples[3] = {.length_words = 16, .volume = 30};
+        // No loops: loop lengths stored as 0. Sample 2 has finetune -3.
+        mod.set_sample(1, {.data = sample_data(1, 64), .volume = 48, .loop_length = 0});
+        mod.set_sample(2, {.data = sample_data(2, 32), .finetune = 13, .volume = 20, .loop_length = 0});
+        mod.set_sample(3, {.data = sample_data(3, 32), .volume = 30, .loop_length = 0});
     }
     // E8x rewrites the default pans, which pt_init leaves alone.
     void TearDown() override { pt_default_pan = saved_pan_; }
 
     void put(int pattern, int row, int channel, Cell c) {
-        mod.cell(pattern, row, channel, c.sample, note_period(c.note), c.effect, c.param);
+        mod.set_cell(pattern, row, channel,
+                     {.sample = static_cast<uint8_t>(c.sample),
+                      .period = static_cast<uint16_t>(note_period(c.note)),
+                      .effect = static_cast<uint8_t>(c.effect),
+                      .param = static_cast<uint8_t>(c.param)});
     }
 
     void start() {
-        image = mod.build();
+        image = mod.bytes();
         rec::install();
         rec::image_base = image.data();
         ASSERT_EQ(pt_takemod(image.data(), image.size()), 1) << pt_error;

@@ -13,8 +13,7 @@ constexpr int E = 0xE;
 constexpr Cell kSpeed1{0, -1, 0xF, 0x01};
 
 TEST_F(SongTest, InitPreparesTheFirstRowOfTheFirstEntry) {
-    mod.song_length = 2;
-    mod.orders = {3, 1};
+    mod.set_orders({3, 1});
     start();
     EXPECT_EQ(pt_position.load(), -1);
     EXPECT_EQ(pt_row.load(), 63);
@@ -29,9 +28,9 @@ TEST_F(SongTest, InitPreparesTheFirstRowOfTheFirstEntry) {
 }
 
 TEST_F(SongTest, SongLengthZeroPlaysTheRestartEntry) {
-    mod.song_length = 0;
-    mod.restart = 2;
-    mod.orders = {0, 0, 1};
+    mod.set_orders({0, 0, 1});
+    mod.set_song_length(0);
+    mod.set_restart(2);
     start();
     EXPECT_EQ(pt_row_cells.load(), pt_module.patterns[1]);
     std::string expected;
@@ -98,9 +97,8 @@ TEST_F(SongTest, FirstTickCallsComeInTheirOrder) {
 }
 
 TEST_F(SongTest, SongContinuesAtRestartAfterItsLastEntry) {
-    mod.song_length = 2;
-    mod.restart = 1;
-    mod.orders = {0, 1};
+    mod.set_orders({0, 1});
+    mod.set_restart(1);
     put(0, 0, 0, kSpeed1);
     put(1, 63, 2, {0, -1, 0xD, 0x10});  // a break on the last row of the last entry
     start();
@@ -121,9 +119,8 @@ void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
 class JumpTest : public SongTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(JumpTest, NextRowComesFrom) {
-    mod.song_length = 3;
-    mod.restart = 1;
-    mod.orders = {0, 1, 2};
+    mod.set_orders({0, 1, 2});
+    mod.set_restart(1);
     put(0, 0, 3, kSpeed1);
     put(1, 0, 3, kSpeed1);
     for (const auto& [channel, cell] : GetParam().row2) put(0, 2, channel, cell);
@@ -133,8 +130,7 @@ TEST_P(JumpTest, NextRowComesFrom) {
 
 // B and D prepare the jump; until the next row time the words read as prepared.
 TEST_F(SongTest, JumpReadsAsPreparedUntilTheNextRow) {
-    mod.song_length = 3;
-    mod.orders = {0, 1, 2};
+    mod.set_orders({0, 1, 2});
     put(0, 0, 0, {0, -1, 0xB, 0x02});
     start();
     play(1);
@@ -200,8 +196,8 @@ TEST_F(SongTest, PatternDelayHoldsTheRowForTheLargestCount) {
 
 // mend: song lengths above 128 play the 128 entries there are.
 TEST_F(SongTest, SongLengthAbove128PlaysAll128Entries) {
-    mod.song_length = 200;
-    mod.restart = 5;
+    mod.set_song_length(200);
+    mod.set_restart(5);
     put(0, 0, 3, kSpeed1);
     put(0, 0, 2, {0, -1, 0xD, 0x00});  // every entry plays one row
     start();

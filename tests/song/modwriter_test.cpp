@@ -75,6 +75,27 @@ TEST(ModWriter, LaysOutTheModBytes) {
     EXPECT_EQ(static_cast<int8_t>(b[1084 + 3 * 1024 + 6]), -3);  // then sample 28's
 }
 
+// The offsets name the bytes bytes() puts there: patterns after the header, the
+// samples' data after the highest ordered pattern, an empty sample taking none.
+TEST(ModWriter, OffsetsMatchTheLayout) {
+    ModWriter w = two_pattern_module();
+    const std::vector<uint8_t> b = w.bytes();
+    EXPECT_EQ(w.pattern_offset(0), MODW_HEADER_BYTES);
+    EXPECT_EQ(w.pattern_offset(2), 1084u + 2 * 1024);
+    EXPECT_EQ(b[w.pattern_offset(2) + 63 * 16 + 3 * 4], 0x10);  // sample 28's cell
+    EXPECT_EQ(w.sample_offset(1), 1084u + 3 * 1024);
+    EXPECT_EQ(static_cast<int8_t>(b[w.sample_offset(1)]), 5);
+    EXPECT_EQ(w.sample_offset(2), w.sample_offset(1) + 6);
+    EXPECT_EQ(w.sample_offset(28), w.sample_offset(2));  // sample 2 and 3..27 are empty
+    EXPECT_EQ(static_cast<int8_t>(b[w.sample_offset(28)]), -3);
+    EXPECT_EQ(w.sample_offset(29), b.size());
+
+    ModWriter six(6);
+    six.set_orders({3});
+    EXPECT_EQ(six.pattern_offset(1), 1084u + 64 * 6 * 4);
+    EXPECT_EQ(six.sample_offset(1), six.bytes().size()) << "patterns 0..3 and no sample data";
+}
+
 TEST(ModWriter, ModuleLoadsWithTheReplayer) {
     std::vector<uint8_t> b = two_pattern_module().bytes();
     device_reset(44100);
@@ -136,6 +157,8 @@ TEST(ModWriter, RefusesWhatTheFormatCannotHold) {
     EXPECT_THROW(w.set_tag("M.K"), std::invalid_argument);
     EXPECT_THROW(w.set_orders(std::vector<uint8_t>(129, 0)), std::invalid_argument);
     EXPECT_THROW(ModWriter(33), std::invalid_argument);
+    EXPECT_THROW(w.pattern_offset(128), std::invalid_argument);
+    EXPECT_THROW(w.sample_offset(0), std::invalid_argument);
     for (int i = 0; i < 31; ++i) w.add_sample(ModSample{});
     EXPECT_THROW(w.add_sample(ModSample{}), std::invalid_argument);
 }

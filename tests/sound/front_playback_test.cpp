@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "tests/sound/front_sdl_fixture.h"
-#include "tests/sound/front_test_module.h"
+#include "tests/sound/test_songs.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
         SdlAudioTest::TearDown();
     }
     void load_song() {
-        auto& image = test_module::keep_alive(test_module::looping_song());
+        auto& image = test_songs::keep_alive(test_songs::looping_song());
         ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     }
 };

@@ -12,12 +12,11 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
-#include "tests/sound/front_test_module.h"
+#include "tests/sound/test_songs.h"
 
 namespace {
 
-using test_module::Builder;
-using test_module::keep_alive;
+using test_songs::keep_alive;
 
 // Taken during static initialisation, before any test can tick.
 const std::array<int32_t, 32> ages_at_program_start = [] {
@@ -32,7 +31,7 @@ void reset_ages() {
 
 TEST(FrontPosition, BeforeAndAfterTheFirstTick) {
     device_install();
-    auto& image = keep_alive(test_module::looping_song());
+    auto& image = keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     EXPECT_EQ(snd_position(), SND_POSITION_BEFORE_START);
     snd_tick();
@@ -41,7 +40,7 @@ TEST(FrontPosition, BeforeAndAfterTheFirstTick) {
 
 TEST(FrontLoad, RefusedModuleLeavesPositionZero) {
     device_install();
-    auto& image = keep_alive(Builder(1, 4, "XXXX").build());
+    auto& image = keep_alive(test_songs::song_tagged("XXXX"));
     EXPECT_EQ(snd_load_module(image.data(), image.size()), 0);
     EXPECT_EQ(pt_position.load(), 0);
     EXPECT_EQ(pt_row.load(), 0);
@@ -57,14 +56,15 @@ TEST(FrontTriggerAges, NeverBeforeTheFirstTick) {
 // and an empty cell (which resets entry 0).
 TEST(FrontTriggerAges, FirstRowNamesResetTheirSamples) {
     device_install();
-    auto& image = keep_alive(Builder(1, 6, "6CHN")
-                                 .sample(1, {.length_words = 16})
-                                 .cell(0, 0, 0, 1, test_module::PERIOD_C2)   // note: triggers 1
-                                 .cell(0, 0, 2, 2, test_module::PERIOD_C2, 3, 4)  // porta: not 2
-                                 .cell(0, 0, 3, 4, 0)                        // no note (84): triggers 4
-                                 .cell(0, 0, 4, 5, 3424)                     // note index 0: not 5
-                                 .cell(0, 0, 5, 6, test_module::PERIOD_C2, 5, 1)  // 5: not 6
-                                 .build());
+    using test_songs::PERIOD_C2;
+    ModWriter w = test_songs::song(6);
+    w.set_sample(1, {.data = test_songs::square_wave(32)});
+    w.set_cell(0, 0, 0, {.sample = 1, .period = PERIOD_C2});                          // note: triggers 1
+    w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = 3, .param = 4});  // porta: not 2
+    w.set_cell(0, 0, 3, {.sample = 4, .period = 0});                // no note (84): triggers 4
+    w.set_cell(0, 0, 4, {.sample = 5, .period = 3424});             // note index 0: not 5
+    w.set_cell(0, 0, 5, {.sample = 6, .period = PERIOD_C2, .effect = 5, .param = 1});  // 5: not 6
+    auto& image = keep_alive(test_songs::image(w));
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     reset_ages();
     snd_tick();

@@ -14,7 +14,7 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
-#include "tests/sound/front_test_module.h"
+#include "tests/sound/test_songs.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A tick whose samples span two callbacks sounds exactly like one mixed in a
 // single piece: the stream is the same as mixing tick by tick by hand.
 TEST(FrontScheduleMix, StreamEqualsTickByTickMixing) {
-    auto& image = test_module::keep_alive(test_module::looping_song());
-    auto& copy = test_module::keep_alive(image);
+    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& copy = test_songs::keep_alive(image);
     device_install();
     device_reset(44100);
     snd_output_mode = SND_SDL_44100;

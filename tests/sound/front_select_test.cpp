@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "tests/sound/front_sdl_fixture.h"
-#include "tests/sound/front_test_module.h"
+#include "tests/sound/test_songs.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_F(SdlAudioTest, FailedOpenKeepsTheModeAndInstallsNothing) {
     EXPECT_STREQ(device_error, "SDL audio error");
     EXPECT_TRUE(nothing_installed());
 
-    auto& image = test_module::keep_alive(test_module::looping_song());
+    auto& image = test_songs::keep_alive(test_songs::looping_song());
     EXPECT_EQ(snd_load_module(image.data(), image.size()), 0);
     EXPECT_EQ(snd_set_volume(1.0), 0);
     snd_stop();

@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/sound/front_test_module.h"
+#include "tests/sound/test_songs.h"
 #include "tests/sound/wav_test_files.h"
 
 namespace {
 
-using test_module::Builder;
-using test_module::PERIOD_C2;
+using test_songs::PERIOD_C2;
 
 struct RunResult {
     int exit_code;
@@ -44,11 +44,17 @@ std::string write_module(const std::string& name, const std::vector<uint8_t>& im
 
 int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-Builder with_sound(int patterns) {
-    Builder b(patterns);
-    b.sample(1, {.length_words = 32, .volume = 50, .loop_start_words = 0, .loop_length_words = 32});
-    for (int p = 0; p < patterns; ++p) b.cell(p, 0, 0, 1, PERIOD_C2);
-    return b;
+// A song playing `orders`, each of its patterns starting sample 1 (looping) on
+// row 0 of channel 0; `add` puts in the case's own cells.
+std::vector<uint8_t> with_sound(const std::vector<uint8_t>& orders = {0},
+                                const std::function<void(ModWriter&)>& add = {}) {
+    ModWriter w = test_songs::song();
+    w.set_orders(orders);
+    w.set_sample(1, {.data = test_songs::square_wave(64), .volume = 50, .loop_start = 0, .loop_length = 64});
+    const int patterns = 1 + *std::max_element(orders.begin(), orders.end());
+    for (int p = 0; p < patterns; ++p) w.set_cell(p, 0, 0, {.sample = 1, .period = PERIOD_C2});
+    if (add) add(w);
+    return test_songs::image(w);
 }
 
 struct SongCase {
@@ -86,20 +92,26 @@ TEST_P(ModrenderOnce, StopsWhereTheSongLoopsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Songs, ModrenderOnce,
     ::testing::Values(
-        SongCase{"OnePattern", with_sound(1).build(), 64, 6, 1},
-        SongCase{"TwoEntriesBackToRestart", with_sound(2).orders({0, 1}).build(), 128, 6, 2},
-        SongCase{"RestartEntryOne", with_sound(2).orders({0, 1}).restart(1).build(), 128, 6, 2},
+        SongCase{"OnePattern", with_sound(), 64, 6, 1},
+        SongCase{"TwoEntriesBackToRestart", with_sound({0, 1}), 128, 6, 2},
+        SongCase{"RestartEntryOne", with_sound({0, 1}, [](ModWriter& w) { w.set_restart(1); }), 128, 6, 2},
         // D on row 3 of entry 0, then B01 on row 0 of entry 2 jumps back to entry 1.
         SongCase{"BreakAndJumpBack",
-                 with_sound(3).orders({0, 1, 2}).cell(0, 3, 1, 0, 0, 0xD, 0).cell(2, 0, 1, 0, 0, 0xB, 1).build(),
+                 with_sound({0, 1, 2},
+                            [](ModWriter& w) {
+                                w.set_cell(0, 3, 1, {.effect = 0xD, .param = 0});
+                                w.set_cell(2, 0, 1, {.effect = 0xB, .param = 1});
+                            }),
                  4 + 64 + 1, 6, 3},
         // A jump to the entry playing is a loop too.
-        SongCase{"JumpToItself", with_sound(1).cell(0, 5, 1, 0, 0, 0xB, 0).build(), 6, 6, 1},
-        SongCase{"SpeedOne", with_sound(1).cell(0, 0, 2, 0, 0, 0xF, 1).build(), 64, 1, 1}),
+        SongCase{"JumpToItself",
+                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 5, 1, {.effect = 0xB, .param = 0}); }), 6, 6, 1},
+        SongCase{"SpeedOne",
+                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 0, 2, {.effect = 0xF, .param = 1}); }), 64, 1, 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Modrender, SecondsGivesExactLengthAndRate22050Is8Bit) {
-    const std::string in = write_module("seconds.mod", with_sound(1).build());
+    const std::string in = write_module("seconds.mod", with_sound());
     const std::string out = wav_test::temp_path("seconds.wav");
     const RunResult r = modrender(in + " " + out + " --rate 22050 --seconds 10.5");  // the song lasts 7.68 s
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -115,7 +127,8 @@ TEST(Modrender, SecondsGivesExactLengthAndRate22050Is8Bit) {
 
 // A song frozen by speed 0 never loops back: the render stops at 20 minutes.
 TEST(Modrender, SongThatNeverLoopsStopsAt20Minutes) {
-    const std::string in = write_module("frozen.mod", with_sound(1).cell(0, 1, 2, 0, 0, 0xF, 0).build());
+    const std::string in = write_module(
+        "frozen.mod", with_sound({0}, [](ModWriter& w) { w.set_cell(0, 1, 2, {.effect = 0xF, .param = 0}); }));
     const std::string out = wav_test::temp_path("frozen.wav");
     const RunResult r = modrender(in + " " + out + " --rate 22050");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -155,12 +168,12 @@ TEST_P(ModrenderFails, OneLineNamingTheFileExit1AndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ModrenderFails,
     ::testing::Values(FailCase{"Missing", {}, "No such file"},
-                      FailCase{"UnknownTag", Builder(1, 4, "ABCD").build(), "pt_takemod error"},
+                      FailCase{"UnknownTag", test_songs::song_tagged("ABCD"), "pt_takemod error"},
                       FailCase{"TooShort", std::vector<uint8_t>(100, 1), "pt_takemod error"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Modrender, RefusedModuleLeavesAnExistingOutputAlone) {
-    const std::string in = write_module("refused.mod", Builder(1, 4, "ABCD").build());
+    const std::string in = write_module("refused.mod", test_songs::song_tagged("ABCD"));
     const std::string out = wav_test::temp_path("existing.wav");
     std::FILE* f = std::fopen(out.c_str(), "wb");
     std::fputs("keep me", f);
@@ -173,7 +186,7 @@ TEST(Modrender, RefusedModuleLeavesAnExistingOutputAlone) {
 }
 
 TEST(Modrender, UncreatableOutputAndBadUsage) {
-    const std::string in = write_module("usage.mod", with_sound(1).build());
+    const std::string in = write_module("usage.mod", with_sound());
     const RunResult no_dir = modrender(in + " /nonexistent-glimmer-dir/out.wav");
     EXPECT_EQ(no_dir.exit_code, 1);
     EXPECT_EQ(lines(no_dir.err), 1) << no_dir.err;

@@ -14,7 +14,7 @@
 #include "sound/front.h"
 #include "sound/output.h"
 #include "sound/wav_output.h"
-#include "tests/sound/front_test_module.h"
+#include "tests/sound/test_songs.h"
 #include "tests/sound/wav_test_files.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
     // What the callback itself produces for the same song from the same start.
     std::vector<uint8_t> callback_reference(int buffers) {
         const RateCase& c = GetParam();
-        auto& image = test_module::keep_alive(test_module::looping_song());
+        auto& image = test_songs::keep_alive(test_songs::looping_song());
         device_install();
         device_reset(c.rate);
         device.ops.set_master_volume(64);
@@ -71,7 +71,7 @@ TEST_P(WavOutput, FileIsTheCallbackStreamWithARightHeader) {
     EXPECT_EQ(device.mix_rate, c.rate);
     EXPECT_EQ(device.master_volume, 64);
     EXPECT_EQ(snd_registry_count, 0);
-    auto& image = test_module::keep_alive(test_module::looping_song());
+    auto& image = test_songs::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0u) << "a file render touches no SDL audio or timer";

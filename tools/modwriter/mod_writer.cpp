@@ -15,7 +15,7 @@ constexpr size_t SONG_LENGTH_OFFSET = TITLE_BYTES + MODW_SAMPLES * SAMPLE_HEADER
 constexpr size_t ORDERS_OFFSET = SONG_LENGTH_OFFSET + 2;                                  // 952
 constexpr size_t TAG_OFFSET = ORDERS_OFFSET + MODW_PATTERNS;                              // 1080
 constexpr size_t PATTERNS_OFFSET = TAG_OFFSET + 4;                                        // 1084
-static_assert(SONG_LENGTH_OFFSET == 950 && TAG_OFFSET == 1080 && PATTERNS_OFFSET == 1084);
+static_assert(SONG_LENGTH_OFFSET == 950 && TAG_OFFSET == 1080 && PATTERNS_OFFSET == MODW_HEADER_BYTES);
 
 constexpr uint32_t MAX_WORD_BYTES = 2 * 65535;  // lengths are stored in 16-bit words
 
@@ -193,4 +193,17 @@ std::vector<uint8_t> ModWriter::bytes() const {
     for (const ModSample& s : samples_)
         for (int8_t v : s.data) out.push_back(static_cast<uint8_t>(v));
     return out;
+}
+
+size_t ModWriter::pattern_offset(int pattern) const {
+    check_range(pattern, 0, MODW_PATTERNS - 1, "pattern");
+    return PATTERNS_OFFSET + static_cast<size_t>(pattern) * MODW_ROWS * 4 * static_cast<size_t>(channels_);
+}
+
+size_t ModWriter::sample_offset(int number) const {
+    check_range(number, 1, MODW_SAMPLES, "sample number");
+    size_t at = pattern_offset(*std::max_element(orders_.begin(), orders_.end())) +
+                MODW_ROWS * 4 * static_cast<size_t>(channels_);
+    for (int s = 0; s < number - 1; ++s) at += samples_[static_cast<size_t>(s)].data.size();
+    return at;
 }

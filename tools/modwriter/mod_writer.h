@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ struct ModCell {
 };
 
 struct ModSample {
-    std::string name;            // up to 22 bytes kept
+    std::string name{};          // up to 22 bytes kept
     std::vector<int8_t> data;    // signed 8-bit, even length, at most 131070 bytes
     uint8_t finetune = 0;        // stored byte (the loader keeps its low four bits)
     uint8_t volume = 64;         // stored byte (the loader limits it to 64)
@@ -46,6 +47,7 @@ inline constexpr int MODW_ROWS = 64;
 inline constexpr int MODW_PATTERNS = 128;
 inline constexpr int MODW_SAMPLES = 31;
 inline constexpr int MODW_MAX_CHANNELS = 32;
+inline constexpr size_t MODW_HEADER_BYTES = 1084;  // title, sample headers, orders, tag
 
 // Period of note `note` (0..84) in the finetune-0 row; throws when out of range.
 uint16_t modw_note_period(int note);
@@ -91,6 +93,13 @@ public:
     // The file: patterns 0 to the highest of all 128 order entries (as the
     // loader reads them), then the data of every non-empty sample in order.
     std::vector<uint8_t> bytes() const;
+
+    // Where pattern `pattern` (0..127) and the data of sample `number` (1..31)
+    // start in bytes() as the module stands now, for fixtures that damage or
+    // inspect the image at a given place. Past the written patterns or samples
+    // they are where those would start.
+    size_t pattern_offset(int pattern) const;
+    size_t sample_offset(int number) const;
 
 private:
     std::vector<ModCell>& pattern_cells(int pattern);
