@@ -56,10 +56,8 @@ void scope_filled(const uint8_t* buffer, int32_t bytes) {
     glEnable(GL_CULL_FACE);
 }
 
-void scope_pass(int32_t mode) {
-    const uint8_t* buffer = snd_scope_buffer.load(std::memory_order_acquire);
-    if (mode == SCOPE_NONE || buffer == nullptr) return;
-    const int32_t bytes = snd_scope_bytes.load(std::memory_order_acquire);
+void scope_trace(int32_t mode, const uint8_t* buffer) {
+    const int32_t bytes = snd_scope_bytes.load();
 
     glLineWidth(4.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
@@ -74,6 +72,14 @@ void scope_pass(int32_t mode) {
         glColor3f(1.0f, 1.0f, 1.0f);
         scope_strip(buffer, bytes, SCOPE_SIDE_STRIDE, offset);
     }
+}
+
+// The copy is held while it is drawn, so the audio thread never rewrites it
+// under the trace, however long the frame takes.
+void scope_pass(int32_t mode) {
+    if (mode == SCOPE_NONE) return;
+    if (const uint8_t* buffer = snd_scope_hold()) scope_trace(mode, buffer);
+    snd_scope_let_go();
 }
 
 }  // namespace

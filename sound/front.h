@@ -31,13 +31,16 @@ extern int32_t snd_ms_per_tick;
 extern uint32_t snd_start_ms;
 extern int32_t snd_carry;
 
-// The last mixed buffer, as a copy the front owns: stable while the main
-// thread draws it, replaced whole at the end of every audio callback.
-// Two copies alternate, each 4096 bytes, so snd_scope_bytes is at most 4096
-// and any pointer/length pair a reader happens to combine stays in bounds.
-// Load the pointer with memory_order_acquire to see the bytes it points to.
+// The last mixed buffer, as a copy the front owns, published whole at the end
+// of every audio callback. The copies are 4096 bytes each, so snd_scope_bytes
+// is at most 4096 and any pointer/length pair a reader combines stays in
+// bounds. A reader that draws the bytes holds the copy first: snd_scope_hold
+// returns the copy published last (null for none) and keeps the audio thread
+// from rewriting it, however long the frame takes, until snd_scope_let_go.
 extern std::atomic<const uint8_t*> snd_scope_buffer;
 extern std::atomic<int32_t> snd_scope_bytes;
+const uint8_t* snd_scope_hold();
+void snd_scope_let_go();
 extern std::array<std::atomic<int32_t>, 32> snd_trigger_age;
 
 // Items handed to snd_register. Emptied by every output selection; ids go on.

@@ -2,7 +2,8 @@
 // driver, which plays at real-time pace) or, without sound, SDL's timer
 // thread runs the ticks of the real song, while this thread reads what the
 // frame loop reads: the song position every frame, the published scope buffer
-// and its length, and every byte of that buffer. TSan reports any access
+// and its length, and every byte of that buffer, held as the background pass
+// holds it, sometimes for longer than one audio buffer. TSan reports any access
 // pair that is not ordered; the test itself checks that the song moved and
 // the scope was seen, so it looked at a live system.
 //
@@ -63,12 +64,23 @@ Seen read_like_the_frame_loop(double seconds) {
         const int32_t position = snd_position();
         const FramePlan plan = demo_plan(position);
         seen.checksum += static_cast<unsigned long>(plan.order);
-        const uint8_t* buffer = snd_scope_buffer.load(std::memory_order_acquire);
-        const int32_t bytes = snd_scope_bytes.load(std::memory_order_acquire);
-        if (buffer != nullptr) {
-            for (int32_t i = 0; i < bytes; ++i) seen.checksum += buffer[i];
+        // The background pass holds the copy it draws. Every eighth frame
+        // here is slower than a whole audio buffer (46 ms), so the audio
+        // thread laps the reader while it holds the copy.
+        if (const uint8_t* buffer = snd_scope_hold()) {
+            const int32_t bytes = snd_scope_bytes.load();
+            unsigned long sum = 0;
+            for (int32_t i = 0; i < bytes; ++i) sum += buffer[i];
+            if (seen.frames % 8 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                unsigned long again = 0;
+                for (int32_t i = 0; i < bytes; ++i) again += buffer[i];
+                EXPECT_EQ(again, sum) << "the held scope copy changed under the reader";
+            }
+            seen.checksum += sum;
             ++seen.scope_frames;
         }
+        snd_scope_let_go();
         seen.last_position = position;
         ++seen.frames;
         // A frame takes a few milliseconds to draw. Pacing the reads like

@@ -115,6 +115,29 @@ TEST(FrontScope, PublishesAStableCopyThatAlternates) {
     EXPECT_EQ(snd_scope_buffer.load()[0], 0x5A);
 }
 
+TEST(FrontScope, AHeldCopyOutlastsAnyNumberOfCallbacks) {
+    snd_output_mode = 99;  // mixes nothing: each stream is published as it is
+    std::vector<uint8_t> stream(4096, 1);
+    snd_audio_callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+    const uint8_t* held = snd_scope_hold();
+    ASSERT_EQ(held, snd_scope_buffer.load());
+    for (uint8_t fill = 2; fill < 8; ++fill) {  // a frame slower than six buffers
+        std::memset(stream.data(), fill, stream.size());
+        snd_audio_callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+        EXPECT_NE(snd_scope_buffer.load(), held);
+        EXPECT_EQ(snd_scope_buffer.load()[0], fill);
+        EXPECT_EQ(std::count(held, held + 4096, 1), 4096) << "the held copy was rewritten";
+    }
+    snd_scope_let_go();
+    // Let go, the copy is free again: the next callbacks use it once more.
+    bool reused = false;
+    for (int i = 0; i < 3; ++i) {
+        snd_audio_callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+        reused = reused || snd_scope_buffer.load() == held;
+    }
+    EXPECT_TRUE(reused);
+}
+
 TEST(FrontScope, LongerThanOneBufferIsCutToTheCopy) {
     snd_output_mode = 99;
     std::vector<uint8_t> stream(10000, 7);
