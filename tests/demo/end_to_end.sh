@@ -154,6 +154,12 @@ silent)
     ;;
 failures)
     setup
+    (cd "$scratch" && timeout 10 ./glimmerfall --help >out.txt 2>err.txt)
+    status=$?
+    expect_status 0
+    grep -q '^usage: glimmerfall' "$scratch/out.txt" || fail "--help printed no usage: $(head -c 200 "$scratch/out.txt")"
+
+    setup
     rm "$scratch/tavrel2.mod"
     SDL_AUDIODRIVER=dummy run 20 w
     expect_status 1
