@@ -67,17 +67,6 @@ bool read_module(const char* path, size_t* size) {
     return true;
 }
 
-// The no-sound output installed by hand, as the front does for the choice
-// "0": asking the front again would print a second empty line.
-void install_silent_output() {
-    snd_output_mode = SND_NONE;
-    nosound_install();
-    snd_registry_count = 0;
-    output_driver.reset();
-    device.ops.set_master_volume(64);
-    output_driver.start();
-}
-
 }  // namespace
 
 int32_t demo_select_stdin_output() {
@@ -87,10 +76,11 @@ int32_t demo_select_stdin_output() {
     if (snd_select_output() != 0) return 1;
     // Mend: without an audio device the song would never start and the wait
     // for the first row would never end; play silently from the timer instead.
+    // (Not by asking the front again: that would print a second empty line.)
     std::fprintf(stderr, "glimmerfall: %s: cannot open the audio device; playing without sound\n",
                  device_error != nullptr && device_error[0] != '\0' ? device_error
                                                                      : "SDL audio error");
-    install_silent_output();
+    snd_select_silent_output();
     return 1;
 }
 
@@ -146,7 +136,6 @@ void demo_load_meshes() {
         // Mend: name the file and go on without it; an empty mesh draws nothing.
         std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n",
                      MESH_FILES[i]);
-        mesh_release(&demo_meshes[i]);
     }
 }
 

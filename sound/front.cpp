@@ -126,9 +126,7 @@ int32_t snd_select_output() {
     // can overrun a buffer; only its first character matters.
     switch (read_choice()) {
         case '0':
-            snd_output_mode = SND_NONE;
-            nosound_install();
-            break;
+            return snd_select_silent_output();
         case '1':
             snd_output_mode = SND_SDL_22050;
             if (!sdl_audio_install(SND_RATE_22050)) return 0;
@@ -140,6 +138,14 @@ int32_t snd_select_output() {
         default:
             return 0;
     }
+    snd_file_output = false;
+    start_installed_output();
+    return 1;
+}
+
+int32_t snd_select_silent_output() {
+    snd_output_mode = SND_NONE;
+    nosound_install();
     snd_file_output = false;
     start_installed_output();
     return 1;

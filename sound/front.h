@@ -59,6 +59,8 @@ extern int32_t snd_registry_next_id;
 extern std::atomic<void (*)()> snd_tick_observer;
 
 int32_t snd_select_output();
+// The no-sound output, installed without asking: what the choice "0" gives.
+int32_t snd_select_silent_output();
 int32_t snd_load_module(uint8_t* image, size_t size);
 void snd_start(int32_t ticks_per_second);
 void snd_stop();

@@ -18,6 +18,17 @@ void sdl_audio_reset() { device_reset(sdl_audio_rate); }
 void nosound_reset() {}
 void nosound_idle() {}
 
+// The no-sound output: nothing to open, start, stop or close. Its reset does
+// nothing on purpose: the device keeps its start values (mix_rate 44100) and
+// the replayer drives voices that are never mixed.
+constexpr OutputDriver nosound_driver{
+    .close = nosound_idle,
+    .stop = nosound_idle,
+    .start = nosound_idle,
+    .spare = nosound_idle,
+    .reset = nosound_reset,
+};
+
 }  // namespace
 
 OutputDriver output_driver{};
@@ -60,13 +71,7 @@ int32_t sdl_audio_install(int32_t rate) {
 }
 
 int32_t nosound_install() {
-    // The reset does nothing on purpose: the device keeps its start values
-    // (mix_rate 44100) and the replayer drives voices that are never mixed.
-    output_driver.reset = nosound_reset;
-    output_driver.close = nosound_idle;
-    output_driver.stop = nosound_idle;
-    output_driver.start = nosound_idle;
-    output_driver.spare = nosound_idle;
+    output_driver = nosound_driver;
     device_install();
     device_name = "Super Vorn NoSound Device 2.0c";
     return 1;

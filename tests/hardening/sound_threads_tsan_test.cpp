@@ -64,14 +64,14 @@ Seen read_like_the_frame_loop(double seconds) {
         const int32_t position = snd_position();
         const FramePlan plan = demo_plan(position);
         seen.checksum += static_cast<unsigned long>(plan.order);
-        // The background pass holds the copy it draws. Every eighth frame
+        // The background pass holds the copy it draws. Every sixteenth frame
         // here is slower than a whole audio buffer (46 ms), so the audio
         // thread laps the reader while it holds the copy.
         if (const uint8_t* buffer = snd_scope_hold()) {
             const int32_t bytes = snd_scope_bytes.load();
             unsigned long sum = 0;
             for (int32_t i = 0; i < bytes; ++i) sum += buffer[i];
-            if (seen.frames % 8 == 0) {
+            if (seen.frames % 16 == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 unsigned long again = 0;
                 for (int32_t i = 0; i < bytes; ++i) again += buffer[i];

@@ -23,9 +23,6 @@ constexpr int kTicks = 30000;
 constexpr int kRate = 44100;
 constexpr int kSamplesPerTick = 882;
 constexpr int kFetchSkipped = 77;  // scripts/fetch-real-modules.sh: could not fetch
-// The mixer reads up to two bytes past a sample's end; the demo's image buffer
-// is larger than the file, and so is ours.
-constexpr size_t kImageSlack = 16;
 
 const std::string kCache = std::string(GLIM_BUILD_DIR) + "/real-modules";
 
@@ -61,8 +58,8 @@ TEST_P(RealModuleTest, LoadsAndPlays) {
     const RealModule& m = GetParam();
     std::vector<uint8_t> image = read_file(kCache + "/" + m.file);
     ASSERT_FALSE(image.empty()) << m.file;
+    // Exactly the file's bytes: ASan sees any read past the end of the image.
     const size_t size = image.size();
-    image.resize(size + kImageSlack, 0);
 
     device_reset(kRate);
     device_install();

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 
+#include "sound/wav_output.h"
+
 inline constexpr int64_t CAPTURE_RATE = 44100;           // the WAV output's samples a second
 inline constexpr int64_t CAPTURE_TICKS_PER_SECOND = 50;  // the demo's tick rate
 inline constexpr int64_t CAPTURE_SAMPLES_PER_TICK = CAPTURE_RATE / CAPTURE_TICKS_PER_SECOND;
-inline constexpr int64_t CAPTURE_BUFFER_SAMPLES = 2048;  // one pump of the WAV output
+inline constexpr int64_t CAPTURE_BUFFER_SAMPLES = WAV_OUTPUT_BUFFER_SAMPLES;  // one pump
 static_assert(CAPTURE_RATE % CAPTURE_TICKS_PER_SECOND == 0);
 
 // What the demo's millisecond clock reads during frame k: floor(k x 1000 / fps).

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/timeline.h"
+
 inline constexpr int32_t CAPTURE_DEFAULT_FPS = 60;
 inline constexpr int32_t CAPTURE_MAX_FPS = 1000;  // the clock counts whole milliseconds
 // The demo ends on the first frame past this position; so does a default capture.
-inline constexpr int32_t CAPTURE_LAST_POSITION = 1847;
+inline constexpr int32_t CAPTURE_LAST_POSITION = DEMO_LAST_POSITION;
 
 struct CaptureOptions {
     int32_t fps = CAPTURE_DEFAULT_FPS;

@@ -24,8 +24,6 @@ namespace {
 constexpr int32_t TICKS_PER_SECOND = 50;          // the demo's tick rate
 constexpr double LONGEST_SONG_SECONDS = 20 * 60;  // a song that never loops back stops here
 constexpr double LONGEST_RENDER_SECONDS = 10 * 3600;
-// The mixer may read two bytes past a sample that ends with the file.
-constexpr size_t IMAGE_TAIL_BYTES = 16;
 
 const char* const USAGE =
     "usage: modrender IN.mod OUT.wav [--rate 44100|22050] [--seconds S]\n"
@@ -108,7 +106,6 @@ bool read_whole(const char* path, std::vector<uint8_t>& image, size_t& size, std
         return false;
     }
     size = bytes.size();
-    bytes.resize(size + IMAGE_TAIL_BYTES, 0);
     image = std::move(bytes);
     return true;
 }
