@@ -8,6 +8,8 @@ set -u
 case_name=$1
 program=$2
 build=$3
+# shellcheck source=../find-window.sh
+. "$(dirname "$0")/../find-window.sh"
 
 problems=0
 fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
@@ -78,7 +80,7 @@ window)
     setup
     (cd "$scratch" && SDL_AUDIODRIVER=dummy exec ./glimmerfall w >out.txt 2>err.txt) &
     pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Glimmerfall by Brindlemoor$' | head -n 1)
+    window=$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
     if [ -z "$window" ]; then
         fail "no window captioned 'Glimmerfall by Brindlemoor'"
     else
@@ -115,7 +117,7 @@ window)
         setup
         (cd "$scratch" && SDL_AUDIODRIVER=dummy exec ./glimmerfall w >out.txt 2>err.txt) &
         pid=$!
-        timeout 20 xdotool search --sync --onlyvisible --name '^Glimmerfall by Brindlemoor$' >/dev/null ||
+        [ -n "$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')" ] ||
             fail "no window before SIG$signal"
         kill -"$signal" "$pid"
         for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done

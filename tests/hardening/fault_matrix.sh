@@ -16,6 +16,8 @@ set -u
 build=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../find-window.sh
+. "$here/../find-window.sh"
 
 demo=$build/glimmerfall
 modrender=$build/modrender
@@ -63,16 +65,24 @@ run_program() {
         if [ "$mode" = escape ]; then
             # $pid is timeout's; the window belongs to the program it started.
             child=""
-            for _ in $(seq 1 100); do
+            for _ in $(seq 1 300); do
                 child=$(pgrep -P "$pid" | head -n 1)
                 [ -n "$child" ] && break
                 sleep 0.05
             done
-            window=$(timeout 30 xdotool search --sync --onlyvisible --pid "${child:-0}" 2>/dev/null | head -n 1)
+            window=""
+            [ -n "$child" ] && window=$(find_window 30 --onlyvisible --pid "$child")
             if [ -n "$window" ]; then
                 sleep 3
                 kill -0 "$pid" 2>/dev/null && echo "running after 3 s" >"$dir/escape-note"
-                xdotool key --window "$window" Escape 2>/dev/null
+                # Should a press not arrive, press again while it runs.
+                for _ in 1 2 3 4 5; do
+                    xdotool key --window "$window" Escape 2>/dev/null
+                    for _ in $(seq 1 20); do
+                        kill -0 "$pid" 2>/dev/null || break 2
+                        sleep 0.1
+                    done
+                done
             elif kill -0 "$pid" 2>/dev/null; then
                 echo "no window" >"$dir/escape-note"
             fi
