@@ -219,6 +219,7 @@ TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
         ASSERT_EQ(err.size(), 1u) << r.err;
         EXPECT_NE(err[0].find(c.says), std::string::npos) << err[0];
         EXPECT_EQ(err[0].rfind("glimmerfall", 0), 0u) << err[0];
+        EXPECT_FALSE(std::filesystem::exists(wav)) << "a failed run left " << wav << " behind: " << c.says;
     }
     const RunResult help = run_capture({"--help"}, dir);
     EXPECT_EQ(help.status, 0);

@@ -95,13 +95,29 @@ bool ensure_folder(const std::string& dir) {
     return report(dir, std::string("cannot create folder: ") + std::strerror(errno));
 }
 
-// Finds out at once, not after a long capture, that an output cannot be written.
-bool probe_writable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return report(path, std::string("cannot create: ") + std::strerror(errno));
-    std::fclose(file);
-    return true;
-}
+// The output files: probed at the start, so that a long capture does not end
+// in a file that cannot be written, and those the probe created removed again
+// unless the capture succeeds, so that a failed run leaves no empty file
+// behind under a name the user asked for.
+class OutputFiles {
+public:
+    bool probe(const std::string& path) {
+        struct stat info {};
+        const bool existed = stat(path.c_str(), &info) == 0;
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        if (file == nullptr) return report(path, std::string("cannot create: ") + std::strerror(errno));
+        std::fclose(file);
+        if (!existed) created_.push_back(path);
+        return true;
+    }
+    void keep() { created_.clear(); }
+    ~OutputFiles() {
+        for (const std::string& path : created_) std::remove(path.c_str());
+    }
+
+private:
+    std::vector<std::string> created_;
+};
 
 // Positions waiting for their picture: the first frame at or after each.
 class PositionQueue {
@@ -180,6 +196,7 @@ private:
 
     const CaptureOptions& o_;
     const int32_t last_position_;  // the demo ends after the first frame past 1847 anyway
+    OutputFiles outputs_;
     WorkDir work_;
     FramePlan plan_;
     PositionQueue at_;
@@ -203,7 +220,7 @@ bool Capture::prepare_outputs() {
     if (!o_.png_dir.empty() && !ensure_folder(o_.png_dir)) return false;
     if (!o_.every_frame_dir.empty() && !ensure_folder(o_.every_frame_dir)) return false;
     for (const std::string* path : {&o_.wav_path, &o_.video_path, &o_.contact_sheet_path})
-        if (!path->empty() && !probe_writable(*path)) return false;
+        if (!path->empty() && !outputs_.probe(*path)) return false;
     if (!work_.create()) return false;
     work_wav = work_.path() + "/song.wav";
     return true;
@@ -360,8 +377,10 @@ int Capture::run() {
     if (ok && wav_output_good() == 0)
         ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
     ok = ok && finish_outputs();
-    if (ok) progress.finish();
-    return ok ? 0 : 1;
+    if (!ok) return 1;
+    outputs_.keep();
+    progress.finish();
+    return 0;
 }
 
 }  // namespace
