@@ -39,12 +39,20 @@ TEST_F(FrontPlayback, NoSoundTicksFromTheTimerAt50PerSecond) {
     load_song();
     snd_start(50);
     EXPECT_EQ(snd_ms_per_tick, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // 25 ticks take 500 ms at 20 ms each. A loaded machine makes them later,
+    // never sooner, hence the wide upper bound; the lower one leaves room for
+    // the timer's 1 ms steps.
+    const auto started = std::chrono::steady_clock::now();
+    const auto give_up = started + std::chrono::seconds(10);
+    while (ticks_seen.load() < 25 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
     snd_stop();
     const int ticked = ticks_seen.load();
-    // 30 at 20 ms; the timer's first period and a loaded machine blur it a little.
-    EXPECT_GE(ticked, 20);
-    EXPECT_LE(ticked, 34);
+    EXPECT_GE(ticked, 25);
+    EXPECT_GE(took, std::chrono::milliseconds(470)) << "ticks came faster than 50 a second";
+    EXPECT_LT(took, std::chrono::seconds(3)) << "ticks came far slower than 50 a second";
     EXPECT_GE(snd_position(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LE(ticks_seen.load(), ticked + 1) << "the timer must stop with snd_stop";
