@@ -82,7 +82,7 @@ window)
     pid=$!
     window=$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
     if [ -z "$window" ]; then
-        fail "no window captioned 'Glimmerfall by Brindlemoor'"
+        fail "no window captioned 'Glimmerfall by Brindlemoor': $(tail -n 3 "$scratch/err.txt" | paste -sd'|')"
     else
         info=$(xwininfo -id "$window")
         width=$(awk '/Width:/ {print $2}' <<<"$info")
@@ -118,7 +118,7 @@ window)
         (cd "$scratch" && SDL_AUDIODRIVER=dummy exec ./glimmerfall w >out.txt 2>err.txt) &
         pid=$!
         [ -n "$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')" ] ||
-            fail "no window before SIG$signal"
+            fail "no window before SIG$signal: $(tail -n 3 "$scratch/err.txt" | paste -sd'|')"
         kill -"$signal" "$pid"
         for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
         kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIG$signal"
