@@ -46,6 +46,9 @@ expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected 
 # The program's own lines on standard error (SDL and ALSA add theirs).
 our_lines() { grep '^glimmerfall:' "$scratch/err.txt"; }
 
+# demo_window: the demo's window, once it shows (within 20 s), or nothing.
+demo_window() { find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$'; }
+
 expect_one_empty_line() {
     [ "$(od -An -c "$scratch/out.txt" | tr -d ' ')" = '\n' ] ||
         fail "standard output is not exactly one newline: $(od -An -c "$scratch/out.txt")"
@@ -80,9 +83,9 @@ window)
     setup
     (cd "$scratch" && SDL_AUDIODRIVER=dummy exec ./glimmerfall w >out.txt 2>err.txt) &
     pid=$!
-    window=$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
+    window=$(demo_window)
     if [ -z "$window" ]; then
-        fail "no window captioned 'Glimmerfall by Brindlemoor': $(tail -n 3 "$scratch/err.txt" | paste -sd'|')"
+        fail "no window captioned 'Glimmerfall by Brindlemoor': $(our_lines)"
     else
         info=$(xwininfo -id "$window")
         width=$(awk '/Width:/ {print $2}' <<<"$info")
@@ -117,8 +120,7 @@ window)
         setup
         (cd "$scratch" && SDL_AUDIODRIVER=dummy exec ./glimmerfall w >out.txt 2>err.txt) &
         pid=$!
-        [ -n "$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')" ] ||
-            fail "no window before SIG$signal: $(tail -n 3 "$scratch/err.txt" | paste -sd'|')"
+        [ -n "$(demo_window)" ] || fail "no window before SIG$signal: $(our_lines)"
         kill -"$signal" "$pid"
         for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
         kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIG$signal"
