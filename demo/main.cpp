@@ -1,7 +1,8 @@
 // Glimmerfall: a tracker module and the scenes drawn in step with it.
 //   glimmerfall      full screen (unless the program name ends in "w")
 //   glimmerfall w    a 640 x 480 window (any argument does, but --help)
-// The data files are opened by bare name in the working directory.
+// The data files are taken from the working directory when they are there,
+// else from the installed data folder (demo/data_files.h).
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,8 @@ constexpr const char* USAGE =
     "full screen, or in a 640 x 480 window when given any argument (or when the\n"
     "program's name ends in \"w\"). Escape ends it; it also ends by itself with\n"
     "the song. The data files tavrel2.mod, kuutio.dump, pallo.dump, piikit.dump\n"
-    "and ratas.dump are read from the working directory.\n";
+    "and ratas.dump are read from the working directory when they are there, and\n"
+    "otherwise from the data folder installed with the program.\n";
 
 }  // namespace
 

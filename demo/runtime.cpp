@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "demo/data_files.h"
 #include "demo/passes.h"
 #include "replayer/module.h"
 #include "sound/device.h"
@@ -53,7 +55,10 @@ void fail(const char* what, const char* why) {
 bool read_module(const char* path, size_t* size) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "glimmerfall: cannot open %s: %s\n", path, std::strerror(errno));
+        const int error = errno;
+        const std::string places = error == ENOENT ? demo_data_places(path) : "";
+        std::fprintf(stderr, "glimmerfall: cannot open %s: %s%s\n", path, std::strerror(error),
+                     places.c_str());
         return false;
     }
     *size = std::fread(module_image, 1, MODULE_IMAGE_BYTES, file);
@@ -132,10 +137,11 @@ int32_t demo_open_display(bool windowed) {
 
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
-        if (mesh_load(&demo_meshes[i], MESH_FILES[i]) == 0) continue;
+        const std::string path = demo_data_path(MESH_FILES[i]);
+        if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
         // Mend: name the file and go on without it; an empty mesh draws nothing.
         std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n",
-                     MESH_FILES[i]);
+                     path.c_str());
     }
 }
 
@@ -162,7 +168,8 @@ int32_t demo_start(const DemoOptions& options) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     size_t module_size = 0;
-    if (!read_module(options.module_path, &module_size)) {
+    const std::string module_path = demo_data_path(options.module_path);
+    if (!read_module(module_path.c_str(), &module_size)) {
         SDL_Quit();
         return 0;
     }
@@ -172,7 +179,7 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     if (snd_load_module(module_image, module_size) == 0) {
-        std::fprintf(stderr, "glimmerfall: %s refused: %s\n", options.module_path,
+        std::fprintf(stderr, "glimmerfall: %s refused: %s\n", module_path.c_str(),
                      pt_error != nullptr ? pt_error : "unknown reason");
         SDL_Quit();
         return 0;

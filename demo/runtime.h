@@ -58,7 +58,8 @@ struct DemoOptions {
     // Installs the sound output; 1 on success. A result of 0 ends start-up
     // with status 1, so a replacement must print its own one-line reason.
     int32_t (*select_output)() = demo_select_stdin_output;
-    // The module file, opened by this name; a tool may play another song.
+    // The module file, looked up by this name as the meshes are (demo/data_files.h);
+    // a tool may play another song.
     const char* module_path = "tavrel2.mod";
 };
 

@@ -171,7 +171,7 @@ case_module_missing() {
     setup "$d"
     rm "$d/tavrel2.mod"
     run_env=$(disk_env "$d") run_program "$d" 30 end "$demo" w
-    check "$d" module_missing 1 'glimmerfall: cannot open tavrel2.mod: No such file or directory'
+    check "$d" module_missing 1 'glimmerfall: cannot open tavrel2.mod: No such file or directory \(looked in the working directory and /.+/share/glimmerfall\)'
 }
 
 case_module_empty() { refused_module module_empty empty 'glimmerfall: tavrel2.mod refused: pt_takemod error: module is shorter than its header!'; }
@@ -269,7 +269,7 @@ case_capture_module_missing() {
     setup "$d"
     rm "$d/tavrel2.mod"
     run_env="" run_program "$d" 60 end "$capture" --png pictures --at 100
-    check "$d" capture_module_missing 1 '(glimmerfall|glimmerfall-capture): cannot open tavrel2.mod: No such file or directory' '(glimmerfall|glimmerfall-capture)'
+    check "$d" capture_module_missing 1 '(glimmerfall|glimmerfall-capture): cannot open tavrel2.mod: No such file or directory \(looked in the working directory and /.+/share/glimmerfall\)' '(glimmerfall|glimmerfall-capture)'
 }
 case_capture_unknown_tag() {
     local d=$work/capture_unknown_tag

@@ -1,0 +1,42 @@
+#include "demo/data_files.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifndef GLIM_DATA_FROM_BIN
+#error "GLIM_DATA_FROM_BIN: the data folder relative to the program's, set by the build"
+#endif
+
+namespace {
+
+bool is_bare(const char* name) { return std::strchr(name, '/') == nullptr; }
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+std::string demo_data_folder() {
+    // The kernel's link is already free of symbolic links, so ".." may be
+    // resolved by text.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || program.empty()) return "";
+    return (program.parent_path() / GLIM_DATA_FROM_BIN).lexically_normal().string();
+}
+
+std::string demo_data_path(const char* name) {
+    if (!is_bare(name) || exists(name)) return name;
+    const std::string folder = demo_data_folder();
+    if (folder.empty()) return name;
+    std::string installed = folder + "/" + name;
+    return exists(installed) ? installed : name;
+}
+
+std::string demo_data_places(const char* name) {
+    const std::string folder = demo_data_folder();
+    if (!is_bare(name) || folder.empty()) return "";
+    return " (looked in the working directory and " + folder + ")";
+}

@@ -1,0 +1,21 @@
+// Where the demo's data files are opened from. A bare name is looked for in
+// the working directory first, so a file of the user's own there wins, and
+// then in the installed data folder, found from the running program's own
+// path: <program's folder>/GLIM_DATA_FROM_BIN (../share/glimmerfall for an
+// install to any prefix), so an installed tree still works when moved.
+#pragma once
+
+#include <string>
+
+// The path to open for `name`: `name` itself when it holds a slash or exists
+// in the working directory, else the data folder's copy when that exists,
+// else `name` again, so that opening it fails as a missing file does.
+std::string demo_data_path(const char* name);
+
+// The installed data folder, or "" when the program's own path is unknown.
+std::string demo_data_folder();
+
+// For the error line of a bare name found nowhere: where it was looked for,
+// as " (looked in the working directory and FOLDER)"; "" for a name with a
+// slash, or when the data folder is unknown.
+std::string demo_data_places(const char* name);

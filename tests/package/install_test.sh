@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The install tree: `cmake --install` of a build into a scratch prefix (not
+# the one the build was configured for, so the programs must find their data
+# from where they are), then the installed programs run from a folder that
+# holds none of the data files. Run it under tests/with-display.sh.
+#   install_test.sh CASE BUILD_DIR
+# CASE: programs | lookup | pages. Every run is bounded.
+set -u
+case_name=$1
+build=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../find-window.sh
+. "$here/../find-window.sh"
+
+problems=0
+fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
+
+scratch=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+prefix=$scratch/prefix
+home=$scratch/home
+mkdir -p "$home"
+if ! "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    echo "FAIL: cmake --install: $(tail -n 3 "$scratch/install.log")" >&2
+    exit 1
+fi
+
+# The program's own lines on standard error (SDL and the system add theirs).
+our_lines() { grep -E '^glimmerfall(-capture)?:' "$1"; }
+
+case "$case_name" in
+programs)
+    # Exactly these files, and nothing of the build's tests or generators.
+    expected="bin/glimmerfall
+bin/glimmerfall-capture
+bin/modrender
+share/applications/glimmerfall.desktop
+share/doc/glimmerfall/changelog.gz
+share/doc/glimmerfall/copyright
+share/glimmerfall/kuutio.dump
+share/glimmerfall/pallo.dump
+share/glimmerfall/piikit.dump
+share/glimmerfall/ratas.dump
+share/glimmerfall/tavrel2.mod
+share/icons/hicolor/256x256/apps/glimmerfall.png
+share/man/man1/glimmerfall-capture.1.gz
+share/man/man1/modrender.1.gz
+share/man/man6/glimmerfall.6.gz"
+    got=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+    [ "$got" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$got") | grep '^[<>]' | paste -sd' ')"
+
+    # The demo from the home folder: all five files come from the data
+    # folder, so it plays without a word of its own until Escape.
+    (cd "$home" && SDL_AUDIODRIVER=dummy exec "$prefix/bin/glimmerfall" w >out.txt 2>err.txt) &
+    pid=$!
+    window=$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
+    if [ -z "$window" ]; then
+        fail "no window from the installed demo: $(our_lines "$home/err.txt")"
+    else
+        sleep 1
+        kill -0 "$pid" 2>/dev/null || fail "the installed demo ended by itself within a second"
+        for _ in 1 2 3 4 5; do
+            timeout 5 xdotool key --window "$window" Escape 2>/dev/null
+            for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+        done
+        kill -0 "$pid" 2>/dev/null && fail "the installed demo still runs 10 s after Escape"
+    fi
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "the installed demo exited with $status"
+    [ -z "$(our_lines "$home/err.txt")" ] || fail "messages from the installed demo: $(our_lines "$home/err.txt")"
+
+    # modrender on the installed song: two seconds of 16-bit samples, and
+    # the same bytes as the build's own render of its song.
+    (cd "$home" && timeout 60 "$prefix/bin/modrender" "$prefix/share/glimmerfall/tavrel2.mod" song.wav --seconds 2 2>/dev/null) ||
+        fail "the installed modrender failed on the installed song"
+    (cd "$scratch" && timeout 60 "$build/modrender" "$build/tavrel2.mod" build-song.wav --seconds 2 2>/dev/null)
+    [ "$(stat -c %s "$home/song.wav" 2>/dev/null)" = $((44 + 2 * 2 * 44100)) ] ||
+        fail "song.wav is $(stat -c %s "$home/song.wav" 2>/dev/null) bytes, not 2 s of 44100 Hz 16-bit"
+    cmp -s "$home/song.wav" "$scratch/build-song.wav" || fail "the installed song renders other samples than the build's"
+    ;;
+lookup)
+    # A file of the user's own wins over the installed one: a song with an
+    # unknown type tag in the working directory is refused by its bare name.
+    mkdir -p "$home/own-song"
+    head -c 3000 /dev/zero | tr '\0' 'x' >"$home/own-song/tavrel2.mod"
+    (cd "$home/own-song" && SDL_AUDIODRIVER=dummy timeout 20 "$prefix/bin/glimmerfall" w >out.txt 2>err.txt)
+    status=$?
+    [ "$status" -eq 1 ] || fail "with its own broken tavrel2.mod the demo exited with $status"
+    [[ "$(our_lines "$home/own-song/err.txt")" =~ ^glimmerfall:\ tavrel2\.mod\ refused:\ .+$ ]] ||
+        fail "own tavrel2.mod: $(our_lines "$home/own-song/err.txt")"
+
+    # The capture finds the files the same way: the user's broken mesh is
+    # named by its bare name, the other three meshes and the song come from
+    # the data folder, and the picture is made.
+    mkdir -p "$home/own-mesh"
+    head -c 10 "$prefix/share/glimmerfall/kuutio.dump" >"$home/own-mesh/kuutio.dump"
+    (cd "$home/own-mesh" && timeout 120 "$prefix/bin/glimmerfall-capture" --png shots --at 0 >out.txt 2>err.txt)
+    status=$?
+    [ "$status" -eq 0 ] || fail "the installed capture exited with $status: $(our_lines "$home/own-mesh/err.txt")"
+    [[ "$(our_lines "$home/own-mesh/err.txt" | paste -sd'#')" =~ ^glimmerfall:\ kuutio\.dump:\ missing\ or\ refused\;\ going\ on\ without\ it#glimmerfall-capture:\ [0-9]+\ frames\ in\ .+$ ]] ||
+        fail "capture with its own kuutio.dump: $(our_lines "$home/own-mesh/err.txt" | paste -sd'#')"
+    [ -s "$home/own-mesh/shots/0.png" ] || fail "the installed capture made no shots/0.png"
+
+    # The tree moved elsewhere still finds its data; a file in neither
+    # place is named with both places it was looked for.
+    mv "$prefix" "$scratch/moved"
+    rm "$scratch/moved/share/glimmerfall/tavrel2.mod"
+    (cd "$home" && SDL_AUDIODRIVER=dummy timeout 20 "$scratch/moved/bin/glimmerfall" w >out.txt 2>err.txt)
+    status=$?
+    [ "$status" -eq 1 ] || fail "with no song anywhere the demo exited with $status"
+    want="glimmerfall: cannot open tavrel2.mod: No such file or directory (looked in the working directory and $scratch/moved/share/glimmerfall)"
+    [ "$(our_lines "$home/err.txt")" = "$want" ] || fail "no song anywhere: '$(our_lines "$home/err.txt")', expected '$want'"
+    mv "$scratch/moved" "$prefix"
+    ;;
+pages)
+    # The manual pages as installed (compressed), as lintian reads them.
+    for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/man6/*.6.gz; do
+        warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+        name=$(basename "$page" | sed 's/\.[0-9]\.gz$//')
+        man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "$(basename "$page") shows no NAME section"
+        [ -x "$prefix/bin/$name" ] || fail "$(basename "$page") names no installed program"
+    done
+    desktop=$prefix/share/applications/glimmerfall.desktop
+    out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+    # Every command the menu runs is an installed program.
+    for program in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop" | sort -u); do
+        [ -x "$prefix/bin/$program" ] || fail "the desktop entry runs $program, which is not installed"
+    done
+    icon=$prefix/share/icons/hicolor/256x256/apps/glimmerfall.png
+    python3 - "$icon" <<'PY' || fail "the icon is not a 256 x 256 PNG with a picture in it"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n"
+width, height = struct.unpack(">II", data[16:24])
+assert (width, height) == (256, 256), (width, height)
+# Enough detail to be a frame of the demo, not a flat square.
+assert len(data) > 20000, len(data)
+PY
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+
+[ "$problems" -eq 0 ] || exit 1
+echo "ok: $case_name" >&2
