@@ -28,6 +28,8 @@ std::string demo_data_folder() {
 }
 
 std::string demo_data_path(const char* name) {
+    // mend: a bare name was only ever opened in the working directory, so the
+    // demo ran only from its build folder; installed, it runs from any folder.
     if (!is_bare(name) || exists(name)) return name;
     const std::string folder = demo_data_folder();
     if (folder.empty()) return name;
