@@ -297,7 +297,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     if (!pump_until(buffer * CAPTURE_BUFFER_SAMPLES)) return false;
     const auto tick = static_cast<size_t>(frame_heard_tick(k, o_.fps));
     // The buffer holding this moment is mixed, so its tick has run; this only
-    // guards against a front that schedules ticks otherwise.
+    // covers a front that schedules ticks otherwise.
     while (tick >= tick_positions.size())
         if (!pump_until((buffers_mixed_ + 1) * CAPTURE_BUFFER_SAMPLES)) return false;
     const int32_t position = tick_positions[tick];
