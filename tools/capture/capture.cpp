@@ -144,10 +144,10 @@ struct FramePlan {
 };
 
 // Whether a frame at `position`, hearing `tick`, is past the range. At a low
-// frame rate no frame may hear the first tick past it (the fast song passes
-// the last rows of order 18 in a third of a second), and a later tick may
-// already be back in the range where the song loops: that frame ends it all
-// the same.
+// frame rate no frame may hear the first tick past it (at 1 frame a second
+// the demo's song passes position 1847 on tick 7296 and frame 146 hears tick
+// 7300), and the tick a frame hears after it may be back in the range where a
+// song loops past its end: that frame ends the capture all the same.
 bool past_range(const FramePlan& plan, int32_t last_position, int64_t tick, int32_t position) {
     return position > last_position || tick >= plan.end_tick;
 }
