@@ -17,7 +17,7 @@ const Waveform pt_sine_table = {
 };
 static_assert(pt_sine_table.size() == PT_WAVE_LENGTH);
 
-// kept on purpose: the low half is -256, one step deeper than the high half.
+// quirk: the low half is -256, one step deeper than the high half.
 const Waveform pt_square_table = {
        0,    0,    0,    0,    0,    0,    0,    0,
        0,    0,    0,    0,    0,    0,    0,    0,
