@@ -63,10 +63,12 @@ TEST(FrontTriggerAges, FirstRowNamesResetTheirSamples) {
     ModWriter w = test_songs::song(6);
     w.set_sample(1, {.data = test_songs::square_wave(32)});
     w.set_cell(0, 0, 0, {.sample = 1, .period = PERIOD_C2});                          // note: triggers 1
-    w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO, .param = 4});  // not 2
+    // A tone portamento and its volume-slide form start no note: 2 and 6 do not trigger.
+    w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO, .param = 4});
     w.set_cell(0, 0, 3, {.sample = 4, .period = 0});                // no note (84): triggers 4
     w.set_cell(0, 0, 4, {.sample = 5, .period = 3424});             // note index 0: not 5
-    w.set_cell(0, 0, 5, {.sample = 6, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO_SLIDE, .param = 1});  // not 6
+    w.set_cell(0, 0, 5,
+               {.sample = 6, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO_SLIDE, .param = 1});
     auto& image = keep_alive(test_songs::image(w));
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     reset_ages();
@@ -140,6 +142,8 @@ TEST_P(FrontSync, Matches) {
     EXPECT_EQ(snd_sync_match(&q), GetParam().expected);
 }
 
+// One case a line.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ranges, FrontSync,
     ::testing::Values(
@@ -157,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"Tick", [](SyncQuery& q) { q.tick_low = 2; q.tick_high = 5; }, 1},
         SyncCase{"TickOutside", [](SyncQuery& q) { q.tick_low = q.tick_high = 0; }, 0}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(FrontSync, NoChannelsNeverMatch) {
     FakeRow row({}, 0, 0, 0);
