@@ -31,7 +31,7 @@ constexpr size_t pt_sample_header_at(int number) {
     return PT_SAMPLE_HEADERS_AT + static_cast<size_t>(number - 1) * PT_SAMPLE_HEADER_BYTES;
 }
 
-inline constexpr size_t PT_SONG_LENGTH_AT = pt_sample_header_at(PT_SAMPLES + 1);
+inline constexpr size_t PT_SONG_LENGTH_AT = PT_SAMPLE_HEADERS_AT + PT_SAMPLES * PT_SAMPLE_HEADER_BYTES;
 inline constexpr size_t PT_RESTART_AT = PT_SONG_LENGTH_AT + 1;
 inline constexpr size_t PT_ORDERS_AT = PT_RESTART_AT + 1;
 inline constexpr int PT_ORDERS = 128;  // order entries, and the most patterns a song can name
