@@ -21,6 +21,9 @@
 #include "sound/device.h"
 #include "sound/output.h"
 #include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
+#include "sound/select.h"
 
 uint32_t (*demo_clock)() = SDL_GetTicks;
 DemoFrameState demo_state;

@@ -30,7 +30,7 @@
 #include <cstdint>
 
 #include "mesh/mesh.h"
-#include "sound/front.h"
+#include "sound/query.h"
 
 // The millisecond clock of every motion and flash: SDL_GetTicks unless
 // replaced. It is read afresh at every use, as an unsigned 32-bit value.

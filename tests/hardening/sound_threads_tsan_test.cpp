@@ -22,8 +22,10 @@
 #include <unistd.h>
 
 #include "demo/timeline.h"
-#include "sound/front.h"
 #include "sound/output.h"
+#include "sound/query.h"
+#include "sound/scope.h"
+#include "sound/select.h"
 
 namespace {
 
