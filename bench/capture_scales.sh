@@ -8,15 +8,16 @@
 #
 #   bench/capture_scales.sh [BUILD_DIR]      default: build
 #
-# Environment: TO (the last song position, default 99: order 0, the scope and
-# the trail, 7.7 s of song, the costliest kind of frame), FPS (default 60),
+# Environment: TO (the last song position, default 20: the first 2.5 s of
+# order 0, the scope and the trail, the costliest kind of frame; 99 for the
+# whole order), FPS (default 60),
 # SCALES (default "1 2 3 4"), VIDEO=0 to leave out the recordings, VIDEO_SIZE
 # (WxH) to record at that size instead of the frame's own.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-to=${TO:-99}
+to=${TO:-20}
 fps=${FPS:-60}
 scales=${SCALES:-1 2 3 4}
 video=${VIDEO:-1}
