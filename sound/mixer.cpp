@@ -9,6 +9,7 @@
 
 #include "sound/device.h"
 #include "sound/fixed32.h"
+#include "sound/mixer_vector.h"
 
 namespace {
 
@@ -221,14 +222,23 @@ void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
     for (; n < count; ++n) out[n] = u8_byte(sums[n]);
 }
 
+void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
+}
+
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
     int32_t* const sums = device.mix_buffer.data();
     std::fill_n(sums, std::max(count, 0), 0);
+    const PlainMonoLoop plain_loop = mix_plain_mono_loop();
     for (int32_t v = 0; v < device.voice_count; ++v) {
         Voice& voice = device.mix_voices[v];
         const std::array<int32_t, 1> gain{mono_gain(voice.volume, device.master_volume)};
-        if (audible(voice)) mix_voice_with_gains<1>(voice, sums, count, gain);
+        if (!audible(voice)) continue;
+        if (device.interpolate == 0)
+            plain_loop(voice, sums, count, gain[0]);
+        else
+            mix_voice_looping_or_not<true, 1>(voice, sums, count, gain);
     }
     convert(sums, count, out, sixteen_bit);
 }

@@ -1,0 +1,162 @@
+// The SSSE3 plain mono loop: eight output samples from one 16-byte load and one
+// byte shuffle.
+//
+// Eight consecutive play positions lie within 16 bytes of the first while the
+// step is at most 15/8 of a byte (with any fraction to start from, eight steps
+// then move less than 16 bytes). Period 113, the highest note a module plays,
+// steps 0.71 byte at 44100 Hz and 1.42 at 22050 Hz; only a vibrato or a slide
+// far past it goes above, and then the scalar loop plays the voice.
+//
+// For a block, the offsets of the eight positions from the window's first byte
+// are computed four at a time in 32-bit lanes, with the fraction cut to the 24
+// bits that set_period gives a step. The shuffle puts each byte read into the
+// high byte of a 16-bit lane (a zero below it), so an arithmetic shift sign-
+// extends it; the 16-bit gain multiplies it to an exact 32-bit product as the
+// low and high halves of pmullw and pmulhw. Sums wrap as the scalar loop's do.
+//
+// Exactness: a block runs only when all eight positions are below the scalar
+// loop's boundary (no loop jump, no one-shot end, every read inside the
+// sample), and then reads the same bytes the scalar loop reads. The samples
+// around a boundary go to the scalar loop itself. The 16-byte load never passes
+// the sample's last byte: near the end the window is the sample's last 16 bytes.
+#include "sound/mixer_vector.h"
+
+#include <algorithm>
+
+#include "sound/fixed32.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define GLIM_MIX_SSSE3 1
+#endif
+
+namespace {
+
+#if GLIM_MIX_SSSE3
+
+constexpr int32_t BLOCK = 8;             // output samples per shuffle
+constexpr uint32_t WINDOW = 16;          // bytes per load
+constexpr uint64_t MAX_STEP = 15ull << 29;  // 15/8 byte, as a 32.32 step
+constexpr uint32_t FRAC_CUT = 8;         // the fraction's low bits the lanes drop
+constexpr uint32_t LANE_WHOLE = 24;      // whole bytes above bit 24 in a lane
+constexpr int32_t GAIN_LIMIT = 32767;    // gains that fit a signed 16-bit lane
+
+// A voice the shuffle can play: a step of at most MAX_STEP whose fraction has
+// no bits below the 24 that a lane keeps (as every set_period step), a gain
+// that fits a 16-bit lane, and a sample that holds at least one window. A
+// backwards step is a huge unsigned word and fails the first test.
+bool shuffle_fits(const Voice& voice, int32_t gain) {
+    const uint64_t step = voice_step(voice).raw;
+    return step <= MAX_STEP && (step & ((1u << FRAC_CUT) - 1)) == 0 && gain >= 0 &&
+           gain <= GAIN_LIMIT && voice.length >= WINDOW;
+}
+
+// The last position the scalar loop reads without its boundary rule or its
+// read guard (mix_voice in mixer.cpp).
+int64_t last_plain_position(const Voice& voice) {
+    int64_t last = int64_t{voice.length} - 1;
+    if (voice.loop != 0) last = std::min(last, int64_t{voice.loop_end});
+    return last;
+}
+
+// Mixes from `n` on while the step stays as it was at the start; returns where
+// it stopped: `count`, or the sample after a one-shot end (step now 0).
+__attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n,
+                                                   int32_t count, int32_t gain) {
+    const int8_t* const data = voice.data;
+    const uint32_t last_window = voice.length - WINDOW;
+    const int64_t last_plain = last_plain_position(voice);
+    const uint64_t step = voice_step(voice).raw;
+    const uint64_t block_step = BLOCK * step;
+    const auto lane_step = static_cast<int32_t>(step >> FRAC_CUT);
+    // Lane k of a block reads position k + 1 steps on from the block's start.
+    const __m128i ahead_low = _mm_setr_epi32(lane_step, 2 * lane_step, 3 * lane_step, 4 * lane_step);
+    const __m128i ahead_high =
+        _mm_setr_epi32(5 * lane_step, 6 * lane_step, 7 * lane_step, 8 * lane_step);
+    const __m128i zero_below = _mm_set1_epi16(0x0080);  // shuffle index 0x80 gives 0
+    const __m128i gains = _mm_set1_epi16(static_cast<int16_t>(gain));
+    uint64_t position = voice_position(voice).raw;
+
+    while (n < count) {
+        const uint64_t block_end = position + block_step;
+        const bool plain = count - n >= BLOCK && block_end >= position &&
+                           static_cast<int64_t>(block_end >> 32) <= last_plain;
+        if (!plain) [[unlikely]] {
+            // A boundary (or the call's last few samples): the scalar loop
+            // takes one block's worth and applies its rules.
+            const int32_t run = std::min(BLOCK, count - n);
+            store_position(voice, Fixed32{position});
+            mix_plain_mono_scalar(voice, sums + n, run, gain);
+            n += run;
+            if (voice_step(voice).raw != step) return n;
+            position = voice_position(voice).raw;
+            continue;
+        }
+        const auto first = static_cast<uint32_t>(position >> 32);
+        const uint32_t window = std::min(first, last_window);
+        const uint32_t lead = ((first - window) << LANE_WHOLE) +
+                              (static_cast<uint32_t>(position) >> FRAC_CUT);
+        const __m128i from = _mm_set1_epi32(static_cast<int32_t>(lead));
+        const __m128i offsets_low = _mm_srli_epi32(_mm_add_epi32(from, ahead_low), LANE_WHOLE);
+        const __m128i offsets_high = _mm_srli_epi32(_mm_add_epi32(from, ahead_high), LANE_WHOLE);
+        const __m128i picks =
+            _mm_or_si128(_mm_slli_epi16(_mm_packs_epi32(offsets_low, offsets_high), 8), zero_below);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
+        const __m128i samples = _mm_srai_epi16(_mm_shuffle_epi8(bytes, picks), 8);
+        const __m128i low = _mm_mullo_epi16(samples, gains);
+        const __m128i high = _mm_mulhi_epi16(samples, gains);
+        auto* const out = reinterpret_cast<__m128i*>(sums + n);
+        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(low, high)));
+        _mm_storeu_si128(out + 1,
+                         _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(low, high)));
+        position = block_end;
+        n += BLOCK;
+    }
+    store_position(voice, Fixed32{position});
+    return n;
+}
+
+bool cpu_has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+
+#endif
+
+}  // namespace
+
+#if GLIM_MIX_SSSE3
+
+void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+    int32_t n = 0;
+    // The step changes within a call only when a one-shot ends (to 0); the
+    // blocks then start again with the new one.
+    while (n < count) {
+        if (!shuffle_fits(voice, gain)) {
+            mix_plain_mono_scalar(voice, sums + n, count - n, gain);
+            return;
+        }
+        n = mix_blocks(voice, sums, n, count, gain);
+    }
+}
+
+int32_t mix_plain_mono_vector_runs() {
+    static const bool runs = cpu_has_ssse3();
+    return runs ? 1 : 0;
+}
+
+#else
+
+void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+    mix_plain_mono_scalar(voice, sums, count, gain);
+}
+
+int32_t mix_plain_mono_vector_runs() { return 0; }
+
+#endif
+
+PlainMonoLoop mix_plain_mono_loop() {
+    static const PlainMonoLoop loop =
+        mix_plain_mono_vector_runs() != 0 ? mix_plain_mono_ssse3 : mix_plain_mono_scalar;
+    return loop;
+}
