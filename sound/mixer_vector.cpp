@@ -59,6 +59,16 @@ int64_t last_plain_position(const Voice& voice) {
     return last;
 }
 
+// How many blocks from `position` on have all eight positions at or below
+// `last_plain`, at most `most`. Positions only grow (the step is not negative)
+// and the count keeps the last one below 2^64, so none wraps.
+int32_t plain_blocks(uint64_t position, uint64_t block_step, int64_t last_plain, int32_t most) {
+    const uint64_t last = static_cast<uint64_t>(last_plain) << 32 | 0xFFFFFFFFu;
+    if (position > last) return 0;
+    if (block_step == 0) return most;
+    return static_cast<int32_t>(std::min<uint64_t>((last - position) / block_step, most));
+}
+
 // Mixes from `n` on while the step stays as it was at the start; returns where
 // it stopped: `count`, or the sample after a one-shot end (step now 0).
 __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n,
@@ -77,43 +87,39 @@ __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums,
     const __m128i gains = _mm_set1_epi16(static_cast<int16_t>(gain));
     uint64_t position = voice_position(voice).raw;
 
-    while (n < count) {
-        const uint64_t block_end = position + block_step;
-        const bool plain = count - n >= BLOCK && block_end >= position &&
-                           static_cast<int64_t>(block_end >> 32) <= last_plain;
-        if (!plain) [[unlikely]] {
-            // A boundary (or the call's last few samples): the scalar loop
-            // takes one block's worth and applies its rules.
-            const int32_t run = std::min(BLOCK, count - n);
-            store_position(voice, Fixed32{position});
-            mix_plain_mono_scalar(voice, sums + n, run, gain);
-            n += run;
-            if (voice_step(voice).raw != step) return n;
-            position = voice_position(voice).raw;
-            continue;
+    for (;;) {
+        for (int32_t blocks = plain_blocks(position, block_step, last_plain, (count - n) / BLOCK);
+             blocks > 0; --blocks) {
+            const auto first = static_cast<uint32_t>(position >> 32);
+            const uint32_t window = std::min(first, last_window);
+            const uint32_t lead = ((first - window) << LANE_WHOLE) +
+                                  (static_cast<uint32_t>(position) >> FRAC_CUT);
+            const __m128i from = _mm_set1_epi32(static_cast<int32_t>(lead));
+            const __m128i offsets_low = _mm_srli_epi32(_mm_add_epi32(from, ahead_low), LANE_WHOLE);
+            const __m128i offsets_high = _mm_srli_epi32(_mm_add_epi32(from, ahead_high), LANE_WHOLE);
+            const __m128i picks = _mm_or_si128(
+                _mm_slli_epi16(_mm_packs_epi32(offsets_low, offsets_high), 8), zero_below);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
+            const __m128i samples = _mm_srai_epi16(_mm_shuffle_epi8(bytes, picks), 8);
+            const __m128i low = _mm_mullo_epi16(samples, gains);
+            const __m128i high = _mm_mulhi_epi16(samples, gains);
+            auto* const out = reinterpret_cast<__m128i*>(sums + n);
+            _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(low, high)));
+            _mm_storeu_si128(out + 1,
+                             _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(low, high)));
+            position += block_step;
+            n += BLOCK;
         }
-        const auto first = static_cast<uint32_t>(position >> 32);
-        const uint32_t window = std::min(first, last_window);
-        const uint32_t lead = ((first - window) << LANE_WHOLE) +
-                              (static_cast<uint32_t>(position) >> FRAC_CUT);
-        const __m128i from = _mm_set1_epi32(static_cast<int32_t>(lead));
-        const __m128i offsets_low = _mm_srli_epi32(_mm_add_epi32(from, ahead_low), LANE_WHOLE);
-        const __m128i offsets_high = _mm_srli_epi32(_mm_add_epi32(from, ahead_high), LANE_WHOLE);
-        const __m128i picks =
-            _mm_or_si128(_mm_slli_epi16(_mm_packs_epi32(offsets_low, offsets_high), 8), zero_below);
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
-        const __m128i samples = _mm_srai_epi16(_mm_shuffle_epi8(bytes, picks), 8);
-        const __m128i low = _mm_mullo_epi16(samples, gains);
-        const __m128i high = _mm_mulhi_epi16(samples, gains);
-        auto* const out = reinterpret_cast<__m128i*>(sums + n);
-        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(low, high)));
-        _mm_storeu_si128(out + 1,
-                         _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(low, high)));
-        position = block_end;
-        n += BLOCK;
+        store_position(voice, Fixed32{position});
+        if (n == count) return n;
+        // A boundary within the next block, or the call's last few samples:
+        // the scalar loop takes one block's worth and applies its rules.
+        const int32_t run = std::min(BLOCK, count - n);
+        mix_plain_mono_scalar(voice, sums + n, run, gain);
+        n += run;
+        if (n == count || voice_step(voice).raw != step) return n;
+        position = voice_position(voice).raw;
     }
-    store_position(voice, Fixed32{position});
-    return n;
 }
 
 bool cpu_has_ssse3() {
