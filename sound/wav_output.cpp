@@ -27,6 +27,11 @@ constexpr uint32_t WAV_MAX_DATA_BYTES = 0xFFFFFFFFu - (WAV_HEADER_BYTES - 8);
 
 constexpr int32_t WAV_MAX_BUFFER_BYTES = WAV_OUTPUT_BUFFER_SAMPLES * 2;
 
+// stdio's buffer for the file. glibc takes the size given to setvbuf only
+// along with a buffer (without one it keeps its 4 KiB, one write call per
+// 16-bit buffer pumped); 256 KiB writes a minute of 44100 Hz in 21 calls.
+constexpr size_t WAV_WRITE_BUFFER_BYTES = 256 * 1024;
+
 struct WavFile {
     std::FILE* file = nullptr;
     int32_t rate = 0;
@@ -39,6 +44,7 @@ WavFile wav;
 std::array<uint8_t, WAV_MAX_BUFFER_BYTES> wav_stream{};  // what the front mixes into
 std::array<uint8_t, WAV_MAX_BUFFER_BYTES> wav_bytes{};   // the same, in file byte order
 std::array<char, 320> wav_error_text{};
+std::array<char, WAV_WRITE_BUFFER_BYTES> wav_write_buffer;  // only for the one open file
 
 void fail(const char* what, const char* detail) {
     std::snprintf(wav_error_text.data(), wav_error_text.size(), "%s: %s", what, detail);
@@ -141,6 +147,7 @@ int32_t wav_output_install(const char* path, int32_t rate) {
         fail("cannot create WAV file", std::strerror(errno));
         return 0;
     }
+    std::setvbuf(file, wav_write_buffer.data(), _IOFBF, wav_write_buffer.size());
     wav = WavFile{file, rate, rate == 44100 ? 2 : 1, 0, 1};
     const auto header = make_header(wav.rate, wav.bytes_per_sample, 0);
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
