@@ -59,64 +59,95 @@ int64_t last_plain_position(const Voice& voice) {
     return last;
 }
 
-// How many blocks from `position` on have all eight positions at or below
-// `last_plain`, at most `most`. Positions only grow (the step is not negative)
-// and the count keeps the last one below 2^64, so none wraps.
-int32_t plain_blocks(uint64_t position, uint64_t block_step, int64_t last_plain, int32_t most) {
-    const uint64_t last = static_cast<uint64_t>(last_plain) << 32 | 0xFFFFFFFFu;
+// How many blocks from `position` on end at or below `last` (a 32.32
+// position), at most `most`. Positions only grow (the step is not negative)
+// and the count keeps them below `last`, so none wraps.
+int32_t blocks_ending_by(uint64_t position, uint64_t block_step, uint64_t last, int32_t most) {
     if (position > last) return 0;
     if (block_step == 0) return most;
     return static_cast<int32_t>(std::min<uint64_t>((last - position) / block_step, most));
+}
+
+// The last 32.32 position whose whole part is `whole`.
+constexpr uint64_t end_of_byte(uint64_t whole) { return whole << 32 | 0xFFFFFFFFu; }
+
+// What every block of a run shares.
+struct Run {
+    const int8_t* data;
+    uint32_t last_window;  // the last first byte of a window inside the sample
+    __m128i ahead_low;     // lanes 0..3: 1..4 steps, 24 fraction bits
+    __m128i ahead_high;    // lanes 4..7: 5..8 steps
+    __m128i gains;         // the gain in every 16-bit lane
+};
+
+// Eight output samples from `position` on, added into `out`. Far from the end
+// the window starts at the first byte read; near it (NearEnd), at the
+// sample's last 16 bytes, which then hold every byte the block reads.
+template <bool NearEnd>
+__attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run& run,
+                                                                     uint64_t position,
+                                                                     int32_t* out) {
+    const auto first = static_cast<uint32_t>(position >> 32);
+    uint32_t window = first;
+    uint32_t lead = static_cast<uint32_t>(position) >> FRAC_CUT;
+    if constexpr (NearEnd) {
+        window = std::min(first, run.last_window);
+        lead += (first - window) << LANE_WHOLE;
+    }
+    // A lane's offset lands in the high byte of a 16-bit word; the low byte
+    // keeps fraction bits, and with bit 7 set on it the shuffle writes 0 there.
+    const __m128i from = _mm_set1_epi32(static_cast<int32_t>(lead));
+    const __m128i low_lanes = _mm_srli_epi32(_mm_add_epi32(from, run.ahead_low), 16);
+    const __m128i high_lanes = _mm_srli_epi32(_mm_add_epi32(from, run.ahead_high), 16);
+    const __m128i picks =
+        _mm_or_si128(_mm_packs_epi32(low_lanes, high_lanes), _mm_set1_epi16(0x0080));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data + window));
+    const __m128i samples = _mm_srai_epi16(_mm_shuffle_epi8(bytes, picks), 8);
+    const __m128i low = _mm_mullo_epi16(samples, run.gains);
+    const __m128i high = _mm_mulhi_epi16(samples, run.gains);
+    auto* const at = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_unpacklo_epi16(low, high)));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), _mm_unpackhi_epi16(low, high)));
 }
 
 // Mixes from `n` on while the step stays as it was at the start; returns where
 // it stopped: `count`, or the sample after a one-shot end (step now 0).
 __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n,
                                                    int32_t count, int32_t gain) {
-    const int8_t* const data = voice.data;
-    const uint32_t last_window = voice.length - WINDOW;
-    const int64_t last_plain = last_plain_position(voice);
     const uint64_t step = voice_step(voice).raw;
     const uint64_t block_step = BLOCK * step;
     const auto lane_step = static_cast<int32_t>(step >> FRAC_CUT);
     // Lane k of a block reads position k + 1 steps on from the block's start.
-    const __m128i ahead_low = _mm_setr_epi32(lane_step, 2 * lane_step, 3 * lane_step, 4 * lane_step);
-    const __m128i ahead_high =
-        _mm_setr_epi32(5 * lane_step, 6 * lane_step, 7 * lane_step, 8 * lane_step);
-    const __m128i zero_below = _mm_set1_epi16(0x0080);  // shuffle index 0x80 gives 0
-    const __m128i gains = _mm_set1_epi16(static_cast<int16_t>(gain));
+    const Run run{voice.data, voice.length - WINDOW,
+                  _mm_setr_epi32(lane_step, 2 * lane_step, 3 * lane_step, 4 * lane_step),
+                  _mm_setr_epi32(5 * lane_step, 6 * lane_step, 7 * lane_step, 8 * lane_step),
+                  _mm_set1_epi16(static_cast<int16_t>(gain))};
+    const uint64_t last_plain = end_of_byte(static_cast<uint64_t>(last_plain_position(voice)));
+    // A block that starts beyond this needs the window moved back.
+    const uint64_t last_far_start = end_of_byte(run.last_window);
     uint64_t position = voice_position(voice).raw;
 
     for (;;) {
-        for (int32_t blocks = plain_blocks(position, block_step, last_plain, (count - n) / BLOCK);
-             blocks > 0; --blocks) {
-            const auto first = static_cast<uint32_t>(position >> 32);
-            const uint32_t window = std::min(first, last_window);
-            const uint32_t lead = ((first - window) << LANE_WHOLE) +
-                                  (static_cast<uint32_t>(position) >> FRAC_CUT);
-            const __m128i from = _mm_set1_epi32(static_cast<int32_t>(lead));
-            const __m128i offsets_low = _mm_srli_epi32(_mm_add_epi32(from, ahead_low), LANE_WHOLE);
-            const __m128i offsets_high = _mm_srli_epi32(_mm_add_epi32(from, ahead_high), LANE_WHOLE);
-            const __m128i picks = _mm_or_si128(
-                _mm_slli_epi16(_mm_packs_epi32(offsets_low, offsets_high), 8), zero_below);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
-            const __m128i samples = _mm_srai_epi16(_mm_shuffle_epi8(bytes, picks), 8);
-            const __m128i low = _mm_mullo_epi16(samples, gains);
-            const __m128i high = _mm_mulhi_epi16(samples, gains);
-            auto* const out = reinterpret_cast<__m128i*>(sums + n);
-            _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(low, high)));
-            _mm_storeu_si128(out + 1,
-                             _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(low, high)));
-            position += block_step;
-            n += BLOCK;
+        const int32_t plain = blocks_ending_by(position, block_step, last_plain, (count - n) / BLOCK);
+        int32_t far = 0;
+        if (plain > 0 && last_plain > last_far_start) {
+            // Blocks that start by last_far_start: those that end by it, and one more.
+            far = std::min(plain, 1 + blocks_ending_by(position, block_step, last_far_start, plain));
+            if (position > last_far_start) far = 0;
+        } else {
+            far = plain;
         }
+        for (int32_t b = 0; b < far; ++b, n += BLOCK, position += block_step)
+            mix_block<false>(run, position, sums + n);
+        for (int32_t b = far; b < plain; ++b, n += BLOCK, position += block_step)
+            mix_block<true>(run, position, sums + n);
         store_position(voice, Fixed32{position});
         if (n == count) return n;
         // A boundary within the next block, or the call's last few samples:
         // the scalar loop takes one block's worth and applies its rules.
-        const int32_t run = std::min(BLOCK, count - n);
-        mix_plain_mono_scalar(voice, sums + n, run, gain);
-        n += run;
+        const int32_t tail = std::min(BLOCK, count - n);
+        mix_plain_mono_scalar(voice, sums + n, tail, gain);
+        n += tail;
         if (n == count || voice_step(voice).raw != step) return n;
         position = voice_position(voice).raw;
     }
