@@ -11,6 +11,10 @@
 #include "sound/fixed32.h"
 #include "sound/mixer_vector.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t GAIN_SHIFT = 7;
@@ -208,6 +212,25 @@ void convert_sums_s16msb(const int32_t* sums, int32_t count, uint8_t* out) {
         std::memcpy(out + 2 * n, bytes.data(), sizeof bytes);
     }
     for (; n < count; ++n) s16msb_bytes(sums[n], out + 2 * n);
+}
+
+// Clamping to -32768..32767 is exactly what a saturating pack to 16 bits does,
+// and x86 stores the words low byte first: eight sums are two loads, one pack
+// and one store. Elsewhere, byte by byte.
+void convert_sums_s16lsb(const int32_t* sums, int32_t count, uint8_t* out) {
+    int32_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 8 <= count; n += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + n));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + n + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; n < count; ++n) {
+        const auto sample = static_cast<uint32_t>(limit(sums[n], S16_MIN, S16_MAX));
+        out[2 * n] = static_cast<uint8_t>(sample);
+        out[2 * n + 1] = static_cast<uint8_t>(sample >> 8);
+    }
 }
 
 void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {

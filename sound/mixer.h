@@ -18,6 +18,10 @@ int32_t stereo_gain(int32_t volume, int32_t pan_weight, int32_t master_volume);
 // -32768..32767, 2 bytes per sum.
 void convert_sums_s16msb(const int32_t* sums, int32_t count, uint8_t* out);
 
+// Signed 16-bit, low byte first (a WAV file's order): the same samples as
+// convert_sums_s16msb with the two bytes of each the other way round.
+void convert_sums_s16lsb(const int32_t* sums, int32_t count, uint8_t* out);
+
 // Unsigned 8-bit (AUDIO_U8): each sum shifted right by 9, clamped to -128..127,
 // offset by 128, 1 byte per sum.
 void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out);
