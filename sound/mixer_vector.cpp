@@ -77,7 +77,8 @@ struct Run {
     uint32_t last_window;  // the last first byte of a window inside the sample
     __m128i ahead_low;     // lanes 0..3: 1..4 steps, 24 fraction bits
     __m128i ahead_high;    // lanes 4..7: 5..8 steps
-    __m128i gains;         // the gain in every 16-bit lane
+    __m128i gains_even;    // the gain in the even 16-bit words, 0 in the odd ones
+    __m128i gains_odd;     // the other way round
 };
 
 // Eight output samples from `position` on, added into `out`. Far from the end
@@ -94,20 +95,25 @@ __attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run&
         window = std::min(first, run.last_window);
         lead += (first - window) << LANE_WHOLE;
     }
-    // A lane's offset lands in the high byte of a 16-bit word; the low byte
-    // keeps fraction bits, and with bit 7 set on it the shuffle writes 0 there.
+    // Lane k's offset (bits 24 up of its 32-bit sum) goes to the high byte of
+    // word 2k for samples 0..3 and of word 2k + 1 for samples 4..7; the low
+    // bytes keep fraction bits, and with bit 7 set on them the shuffle writes
+    // 0 there. Each word then holds its sample byte times 256, and pmaddwd
+    // with the gain in the even (odd) words gives samples 0..3 (4..7) times
+    // gain times 256: exact in 32 bits for a 16-bit gain.
     const __m128i from = _mm_set1_epi32(static_cast<int32_t>(lead));
-    const __m128i low_lanes = _mm_srli_epi32(_mm_add_epi32(from, run.ahead_low), 16);
-    const __m128i high_lanes = _mm_srli_epi32(_mm_add_epi32(from, run.ahead_high), 16);
+    const __m128i first_half = _mm_srli_epi32(_mm_add_epi32(from, run.ahead_low), 16);
+    const __m128i second_half =
+        _mm_and_si128(_mm_add_epi32(from, run.ahead_high), _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)));
     const __m128i picks =
-        _mm_or_si128(_mm_packs_epi32(low_lanes, high_lanes), _mm_set1_epi16(0x0080));
+        _mm_or_si128(_mm_or_si128(first_half, second_half), _mm_set1_epi32(0x00800080));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data + window));
-    const __m128i samples = _mm_srai_epi16(_mm_shuffle_epi8(bytes, picks), 8);
-    const __m128i low = _mm_mullo_epi16(samples, run.gains);
-    const __m128i high = _mm_mulhi_epi16(samples, run.gains);
+    const __m128i samples = _mm_shuffle_epi8(bytes, picks);
+    const __m128i low = _mm_srai_epi32(_mm_madd_epi16(samples, run.gains_even), 8);
+    const __m128i high = _mm_srai_epi32(_mm_madd_epi16(samples, run.gains_odd), 8);
     auto* const at = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_unpacklo_epi16(low, high)));
-    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), _mm_unpackhi_epi16(low, high)));
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), low));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), high));
 }
 
 // Mixes from `n` on while the step stays as it was at the start; returns where
@@ -121,7 +127,7 @@ __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums,
     const Run run{voice.data, voice.length - WINDOW,
                   _mm_setr_epi32(lane_step, 2 * lane_step, 3 * lane_step, 4 * lane_step),
                   _mm_setr_epi32(5 * lane_step, 6 * lane_step, 7 * lane_step, 8 * lane_step),
-                  _mm_set1_epi16(static_cast<int16_t>(gain))};
+                  _mm_set1_epi32(gain), _mm_set1_epi32(gain << 16)};
     const uint64_t last_plain = end_of_byte(static_cast<uint64_t>(last_plain_position(voice)));
     // A block that starts beyond this needs the window moved back.
     const uint64_t last_far_start = end_of_byte(run.last_window);
