@@ -180,7 +180,9 @@ void merge_control_bank() {
 bool audible(const Voice& voice) { return voice.length != 0 && voice.volume != 0; }
 
 void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_bit) {
-    if (sixteen_bit != 0)
+    if (sixteen_bit == MIX_S16LSB)
+        convert_sums_s16lsb(sums, count, out);
+    else if (sixteen_bit != 0)
         convert_sums_s16msb(sums, count, out);
     else
         convert_sums_u8(sums, count, out);

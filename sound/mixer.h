@@ -12,9 +12,17 @@
 
 #include "sound/device.h"
 
-// Mix `count` samples (mono) or frames (stereo) into `out`: signed 16-bit high
-// byte first when `sixteen_bit` is non-zero, else unsigned 8-bit. `count` is at
-// most DEVICE_MIX_BUFFER (mono) or half of it (stereo).
+// The stream formats `sixteen_bit` names.
+inline constexpr int32_t MIX_U8 = 0;      // unsigned 8-bit (AUDIO_U8)
+inline constexpr int32_t MIX_S16MSB = 1;  // signed 16-bit, high byte first (AUDIO_S16MSB)
+// mend: a third format, signed 16-bit low byte first, so the WAV output gets
+// its file's bytes straight from the sums instead of swapping every pair.
+inline constexpr int32_t MIX_S16LSB = 2;
+
+// Mix `count` samples (mono) or frames (stereo) into `out`: signed 16-bit low
+// byte first when `sixteen_bit` is MIX_S16LSB, high byte first for any other
+// non-zero value, else unsigned 8-bit. `count` is at most DEVICE_MIX_BUFFER
+// (mono) or half of it (stereo).
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit);
 void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit);
 

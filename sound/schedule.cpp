@@ -44,13 +44,18 @@ void snd_schedule_start(int32_t ticks_per_second) {
 }
 
 void snd_audio_callback(void* /*user_data*/, uint8_t* stream, int length) {
+    const OutputMode* mode = snd_output_mode_row(snd_output_mode);
+    snd_mix_stream(stream, length, mode != nullptr ? mode->sixteen_bit : 0);
+    snd_scope_publish(stream, length);
+}
+
+void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit) {
     (void)snd_start_count.load(std::memory_order_acquire);
     const OutputMode* mode = snd_output_mode_row(snd_output_mode);
     const int32_t bytes_per_sample = mode != nullptr ? mode->bytes_per_sample : 0;
     if (bytes_per_sample != 0 && snd_ticks_per_second > 0) {
         const int32_t n = length / bytes_per_sample;
         const int32_t s = mode->rate / snd_ticks_per_second;  // samples per tick
-        const int32_t sixteen_bit = mode->sixteen_bit;
         auto at = [&](int32_t sample) { return stream + sample * bytes_per_sample; };
         int32_t filled = 0;
         if (snd_carry != 0) {
@@ -71,7 +76,6 @@ void snd_audio_callback(void* /*user_data*/, uint8_t* stream, int length) {
         // Before snd_start there is no tick rate to schedule by: play silence.
         std::memset(stream, mode->sixteen_bit != 0 ? 0 : U8_SILENCE, static_cast<size_t>(length));
     }
-    snd_scope_publish(stream, length);
 }
 
 uint32_t snd_timer_callback(uint32_t interval) {

@@ -247,9 +247,12 @@ TEST(MixerConversion, SumsToOutputBytes) {
     }
 }
 
-TEST_F(MixerTest, OneByteThroughBothFormats) {
+TEST_F(MixerTest, OneByteThroughEveryFormat) {
     bind(0, {127, -128});
     EXPECT_EQ(mono16(2), Values(2, 16383));
+    std::vector<uint8_t> low_first(4);
+    mix_mono(low_first.data(), 2, MIX_S16LSB);
+    EXPECT_EQ(low_first, (std::vector<uint8_t>{0xFF, 0x3F, 0xFF, 0x3F}));
     EXPECT_EQ(mono8(2), std::vector<uint8_t>(2, 159));
     place(0, 1);
     EXPECT_EQ(mono8(2), std::vector<uint8_t>(2, 95));
