@@ -5,7 +5,7 @@
 // (snapshot_voice), then advances the working voices through their samples,
 // sums them into `device.mix_buffer` and converts the sums into the stream in
 // one pass. Below the two entries sit the building blocks: the integer gains
-// and the two conversions, which tests and the benchmark use directly.
+// and the three conversions, which tests and the benchmark use directly.
 #pragma once
 
 #include <cstdint>
