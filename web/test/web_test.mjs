@@ -9,6 +9,11 @@ import { join } from "node:path";
 import { Browser, sleep } from "./devtools.mjs";
 import { png_read, png_differing } from "./png.mjs";
 
+if (process.argv.includes("--help")) {
+  console.log("usage: node --experimental-websocket web_test.mjs --page URL --shots DIR --song NAME --wav FILE [--keep DIR]\n" +
+              "Checks the page in headless Chromium; web/test/web_test.sh runs it with everything it needs.");
+  process.exit(0);
+}
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
 for (const needed of ["page", "shots", "song", "wav"])

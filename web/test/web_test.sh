@@ -17,7 +17,7 @@ out=build-web/test
 song=tests/fast-song.mod
 case "${1:-}" in
     --full-song) song=tavrel2.mod ;;
-    --help|-h) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     "") ;;
     *) echo "web_test.sh: unknown argument: $1 (try --help)" >&2; exit 1 ;;
 esac
