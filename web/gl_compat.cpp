@@ -116,6 +116,10 @@ void wide_lines(const std::vector<GlVector>& points, bool closed, double depth_o
 }
 
 void draw_polygon() {
+    if (state.front_mode != GL_LINE && state.back_mode != GL_LINE) {
+        replay(GL_TRIANGLE_FAN);
+        return;
+    }
     const std::vector<GlVector> points = positions();
     const int facing = gl_shapes_facing(points);
     const GLenum mode = facing < 0 ? state.back_mode : state.front_mode;
@@ -281,7 +285,7 @@ void web_gl_frustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top
     glFrustum(left, right, bottom, top, near, far);
 }
 
-// Every bit is kept whatever the mask: the demo pushes GL_ALL_ATTRIB_BITS only.
+// Every group is kept whatever the mask: the demo pushes all of them only.
 void web_gl_push_attrib(GLbitfield /*mask*/) { attrib_stack.push_back(state); }
 
 void web_gl_pop_attrib() {
