@@ -14,9 +14,9 @@ namespace {
 
 // The switches the demo turns, in the order of `State::enabled`.
 constexpr std::array<GLenum, 15> TRACKED_CAPS = {
-    GL_LIGHTING, GL_LIGHT0,     GL_LIGHT1,    GL_LIGHT2,     GL_LIGHT3,
-    GL_LIGHT4,   GL_LIGHT5,     GL_LIGHT6,    GL_LIGHT7,     GL_CULL_FACE,
-    GL_DEPTH_TEST, GL_BLEND,    GL_TEXTURE_2D, GL_STENCIL_TEST, GL_POLYGON_OFFSET_LINE};
+    GL_LIGHTING,   GL_LIGHT0, GL_LIGHT1,     GL_LIGHT2,       GL_LIGHT3,
+    GL_LIGHT4,     GL_LIGHT5, GL_LIGHT6,     GL_LIGHT7,       GL_CULL_FACE,
+    GL_DEPTH_TEST, GL_BLEND,  GL_TEXTURE_2D, GL_STENCIL_TEST, GL_POLYGON_OFFSET_LINE};
 
 // What glPushAttrib keeps, as far as the demo changes it; GL's start values.
 struct State {
@@ -309,9 +309,8 @@ void web_gl_tex_envf(GLenum target, GLenum name, GLfloat value) {
     glTexEnvi(target, name, whole);
 }
 
-void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width,
-                         GLsizei height, GLint border, GLenum format, GLenum type,
-                         const void* pixels) {
+void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
+                         GLint border, GLenum format, GLenum type, const void* pixels) {
     // Storage for copies of the frame: the canvas has no alpha, and WebGL
     // refuses to copy into a format with more channels than the source.
     if (pixels == nullptr && internal_format == GL_RGBA && format == GL_RGBA) {
@@ -321,8 +320,8 @@ void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsi
     glTexImage2D(target, level, internal_format, width, height, border, format, type, pixels);
 }
 
-void web_gl_copy_tex_sub_image_2d(GLenum target, GLint level, GLint xoffset, GLint yoffset,
-                                  GLint x, GLint y, GLsizei width, GLsizei height) {
+void web_gl_copy_tex_sub_image_2d(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                  GLsizei width, GLsizei height) {
     if (drawing) glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
 }
 

@@ -48,11 +48,10 @@ void web_gl_frustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top
 void web_gl_push_attrib(GLbitfield mask);
 void web_gl_pop_attrib();
 void web_gl_tex_envf(GLenum target, GLenum name, GLfloat value);
-void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width,
-                         GLsizei height, GLint border, GLenum format, GLenum type,
-                         const void* pixels);
-void web_gl_copy_tex_sub_image_2d(GLenum target, GLint level, GLint xoffset, GLint yoffset,
-                                  GLint x, GLint y, GLsizei width, GLsizei height);
+void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
+                         GLint border, GLenum format, GLenum type, const void* pixels);
+void web_gl_copy_tex_sub_image_2d(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                  GLsizei width, GLsizei height);
 void web_gl_clear(GLbitfield mask);
 GLuint web_gl_gen_lists(GLsizei range);
 void web_gl_new_list(GLuint list, GLenum mode);

@@ -46,8 +46,7 @@ GlMatrix gl_matrix_multiply(const GlMatrix& a, const GlMatrix& b) {
 
 GlVector gl_matrix_apply(const GlMatrix& m, const GlVector& v) {
     GlVector out{};
-    for (int r = 0; r < 4; ++r)
-        out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
+    for (int r = 0; r < 4; ++r) out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
     return out;
 }
 
@@ -89,23 +88,39 @@ GlMatrix gl_matrix_rotation(double degrees, double x, double y, double z) {
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     const double t = 1.0 - c;
+    // One column a line.
+    // clang-format off
     return {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
             t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
             t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
             0,                 0,                 0,                 1};
+    // clang-format on
 }
 
+// clang-format off
 GlMatrix gl_matrix_translation(double x, double y, double z) {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    return {1, 0, 0, 0,
+            0, 1, 0, 0,
+            0, 0, 1, 0,
+            x, y, z, 1};
 }
 
 GlMatrix gl_matrix_scaling(double x, double y, double z) {
-    return {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
+    return {x, 0, 0, 0,
+            0, y, 0, 0,
+            0, 0, z, 0,
+            0, 0, 0, 1};
 }
+// clang-format on
 
 GlMatrix gl_matrix_frustum(double l, double r, double b, double t, double n, double f) {
-    return {2 * n / (r - l),   0, 0, 0, 0, 2 * n / (t - b), 0, 0, (r + l) / (r - l),
-            (t + b) / (t - b), -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+    // One column a line.
+    // clang-format off
+    return {2 * n / (r - l),   0,                 0,                   0,
+            0,                 2 * n / (t - b),   0,                   0,
+            (r + l) / (r - l), (t + b) / (t - b), -(f + n) / (f - n),  -1,
+            0,                 0,                 -2 * f * n / (f - n), 0};
+    // clang-format on
 }
 
 void gl_track_mode(uint32_t mode) {

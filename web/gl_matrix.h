@@ -20,8 +20,7 @@ GlMatrix gl_matrix_inverse(const GlMatrix& m);
 GlMatrix gl_matrix_rotation(double degrees, double x, double y, double z);
 GlMatrix gl_matrix_translation(double x, double y, double z);
 GlMatrix gl_matrix_scaling(double x, double y, double z);
-GlMatrix gl_matrix_frustum(double left, double right, double bottom, double top, double near,
-                           double far);
+GlMatrix gl_matrix_frustum(double left, double right, double bottom, double top, double near, double far);
 
 // The two stacks and the current mode (GL_MODELVIEW or GL_PROJECTION; a
 // texture matrix is never used here and is not followed).

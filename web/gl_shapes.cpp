@@ -19,17 +19,15 @@ GlVector to_clip(const GlVector& object) { return gl_matrix_apply(gl_track_objec
 
 WindowPoint to_window(const GlVector& clip) {
     return {(clip[0] / clip[3] + 1.0) * WEB_GL_WINDOW_WIDTH / 2.0,
-            (clip[1] / clip[3] + 1.0) * WEB_GL_WINDOW_HEIGHT / 2.0,
-            (clip[2] / clip[3] + 1.0) / 2.0, clip[3]};
+            (clip[1] / clip[3] + 1.0) * WEB_GL_WINDOW_HEIGHT / 2.0, (clip[2] / clip[3] + 1.0) / 2.0, clip[3]};
 }
 
 void emit(const WindowPoint& p) {
     const GlVector clip = {(p.x * 2.0 / WEB_GL_WINDOW_WIDTH - 1.0) * p.w,
-                           (p.y * 2.0 / WEB_GL_WINDOW_HEIGHT - 1.0) * p.w, (p.z * 2.0 - 1.0) * p.w,
-                           p.w};
+                           (p.y * 2.0 / WEB_GL_WINDOW_HEIGHT - 1.0) * p.w, (p.z * 2.0 - 1.0) * p.w, p.w};
     const GlVector object = gl_matrix_apply(gl_track_clip_to_object(), clip);
-    glVertex4f(static_cast<float>(object[0]), static_cast<float>(object[1]),
-               static_cast<float>(object[2]), static_cast<float>(object[3]));
+    glVertex4f(static_cast<float>(object[0]), static_cast<float>(object[1]), static_cast<float>(object[2]),
+               static_cast<float>(object[3]));
 }
 
 // Cuts the segment at the near plane (z = -w); false when all of it is behind.

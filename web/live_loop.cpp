@@ -54,5 +54,4 @@ EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
 
 // Frames drawn so far, for the page's frame-rate count.
 EMSCRIPTEN_KEEPALIVE int32_t web_live_frames() { return frames_drawn; }
-
 }

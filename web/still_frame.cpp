@@ -97,5 +97,4 @@ EMSCRIPTEN_KEEPALIVE int32_t web_still_start(int32_t position, const char* song)
     web_page_still_done(position);
     return 1;
 }
-
 }

@@ -4,8 +4,12 @@
 
 namespace {
 
-EM_JS(void, page_ended, (), { if (Module.onDemoEnded) Module.onDemoEnded(); });
-EM_JS(void, page_silent, (), { if (Module.onSilent) Module.onSilent(); });
+EM_JS(void, page_ended, (), {
+    if (Module.onDemoEnded) Module.onDemoEnded();
+});
+EM_JS(void, page_silent, (), {
+    if (Module.onSilent) Module.onSilent();
+});
 EM_JS(void, page_still_done, (int position), {
     if (Module.onStillDone) Module.onStillDone(position);
 });

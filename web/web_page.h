@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-void web_page_ended();                  // the demo has stopped (Escape or the song's end)
-void web_page_silent();                 // no Web Audio: playing without sound
-void web_page_still_done(int32_t position);               // the still frame is drawn
+void web_page_ended();                       // the demo has stopped (Escape or the song's end)
+void web_page_silent();                      // no Web Audio: playing without sound
+void web_page_still_done(int32_t position);  // the still frame is drawn
 void web_page_still_refused(int32_t position, const char* why);

@@ -271,7 +271,7 @@ TEST_F(DeviceTest, DefineSampleStoresTheSlotAndReturns1) {
     EXPECT_EQ(s.loop, 1);
 }
 
-// Guard: a damaged module's loop may reach past its sample; the slot holds it
+// mend: a damaged module's loop may reach past its sample; the slot holds it
 // to the sample's length.
 TEST_F(DeviceTest, DefineSampleHoldsTheLoopInsideTheSample) {
     struct Case {

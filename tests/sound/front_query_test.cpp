@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "replayer/effects.h"
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
@@ -18,9 +19,11 @@ namespace {
 
 using test_songs::keep_alive;
 
+constexpr size_t kAges = std::tuple_size_v<decltype(snd_trigger_age)>;
+
 // Taken during static initialisation, before any test can tick.
-const std::array<int32_t, 32> ages_at_program_start = [] {
-    std::array<int32_t, 32> ages{};
+const std::array<int32_t, kAges> ages_at_program_start = [] {
+    std::array<int32_t, kAges> ages{};
     for (size_t i = 0; i < ages.size(); ++i) ages[i] = snd_trigger_age[i].load();
     return ages;
 }();
@@ -60,17 +63,19 @@ TEST(FrontTriggerAges, FirstRowNamesResetTheirSamples) {
     ModWriter w = test_songs::song(6);
     w.set_sample(1, {.data = test_songs::square_wave(32)});
     w.set_cell(0, 0, 0, {.sample = 1, .period = PERIOD_C2});                          // note: triggers 1
-    w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = 3, .param = 4});  // porta: not 2
+    // A tone portamento and its volume-slide form start no note: 2 and 6 do not trigger.
+    w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO, .param = 4});
     w.set_cell(0, 0, 3, {.sample = 4, .period = 0});                // no note (84): triggers 4
     w.set_cell(0, 0, 4, {.sample = 5, .period = 3424});             // note index 0: not 5
-    w.set_cell(0, 0, 5, {.sample = 6, .period = PERIOD_C2, .effect = 5, .param = 1});  // 5: not 6
+    w.set_cell(0, 0, 5,
+               {.sample = 6, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO_SLIDE, .param = 1});
     auto& image = keep_alive(test_songs::image(w));
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     reset_ages();
     snd_tick();
-    for (int s = 0; s < 32; ++s) {
+    for (size_t s = 0; s < kAges; ++s) {
         const bool is_named = s == 0 || s == 1 || s == 4;
-        EXPECT_EQ(snd_trigger_age[static_cast<size_t>(s)].load(), is_named ? 0 : SND_TRIGGER_AGE_NEVER + 1)
+        EXPECT_EQ(snd_trigger_age[s].load(), is_named ? 0 : SND_TRIGGER_AGE_NEVER + 1)
             << "sample " << s;
     }
     snd_tick();  // tick 1 of row 0 starts no row: every age grows
@@ -100,8 +105,8 @@ TEST(FrontTriggerAges, SampleAboveTheTableIsIgnored) {
     FakeRow row({PatternCell{200, 10, 0, 0}, PatternCell{32, 10, 0, 0}, PatternCell{7, 10, 0, 0}}, 0, 0, 0);
     reset_ages();
     snd_update_trigger_ages();
-    for (int s = 0; s < 32; ++s) {
-        EXPECT_EQ(snd_trigger_age[static_cast<size_t>(s)].load(), s == 7 ? 0 : SND_TRIGGER_AGE_NEVER + 1)
+    for (size_t s = 0; s < kAges; ++s) {
+        EXPECT_EQ(snd_trigger_age[s].load(), s == 7 ? 0 : SND_TRIGGER_AGE_NEVER + 1)
             << "sample " << s;
     }
 }
@@ -137,6 +142,8 @@ TEST_P(FrontSync, Matches) {
     EXPECT_EQ(snd_sync_match(&q), GetParam().expected);
 }
 
+// One case a line.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ranges, FrontSync,
     ::testing::Values(
@@ -154,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"Tick", [](SyncQuery& q) { q.tick_low = 2; q.tick_high = 5; }, 1},
         SyncCase{"TickOutside", [](SyncQuery& q) { q.tick_low = q.tick_high = 0; }, 0}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(FrontSync, NoChannelsNeverMatch) {
     FakeRow row({}, 0, 0, 0);

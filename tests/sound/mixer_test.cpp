@@ -282,7 +282,7 @@ TEST_F(MixerTest, InterpolationStepsAcrossTheLoop) {
     EXPECT_EQ(mono16(3), (Values{between_20_30, between_30_40, between_20_30}));
 }
 
-// Guard: nothing at or past a sample's length is read; such a read gives 0.
+// mend: nothing at or past a sample's length is read; such a read gives 0.
 // The samples sit in exact-size allocations, so the sanitizer build also
 // catches any stray read.
 TEST_F(MixerTest, ReadAtTheLoopEndOfASampleThatEndsThereGives0) {
