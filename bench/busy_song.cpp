@@ -9,6 +9,7 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/schedule.h"
 #include "sound/output.h"
 #include "sound/wav_output.h"
 #include "tools/modwriter/mod_writer.h"

@@ -20,6 +20,9 @@
 #include "replayer/module.h"
 #include "sound/output.h"
 #include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
+#include "sound/select.h"
 
 namespace {
 

@@ -26,6 +26,8 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
 

@@ -23,8 +23,10 @@
 
 #include "demo/timeline.h"
 #include "replayer/module_format.h"
-#include "sound/front.h"
 #include "sound/output.h"
+#include "sound/query.h"
+#include "sound/scope.h"
+#include "sound/select.h"
 
 namespace {
 
