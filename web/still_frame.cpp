@@ -13,7 +13,8 @@
 
 #include "demo/runtime.h"
 #include "demo/timeline.h"
-#include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/capture/frame_schedule.h"
 #include "web/gl_compat.h"

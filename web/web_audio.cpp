@@ -10,11 +10,14 @@
 #include "sound/device.h"
 #include "sound/front.h"
 #include "sound/output.h"
+#include "sound/output_modes.h"
+#include "sound/schedule.h"
+#include "sound/select.h"
 
 namespace {
 
-constexpr int32_t WEB_AUDIO_MASTER_VOLUME_AT_START = 64;  // as every selection of the front
-constexpr int32_t WEB_AUDIO_BUFFER_BYTES = WEB_AUDIO_BUFFER_SAMPLES * 2;
+constexpr int32_t WEB_AUDIO_BUFFER_BYTES =
+    WEB_AUDIO_BUFFER_SAMPLES * SND_OUTPUT_MODES[SND_SDL_44100].bytes_per_sample;
 
 std::array<uint8_t, WEB_AUDIO_LOG_BUFFERS * WEB_AUDIO_BUFFER_BYTES> played{};
 int32_t played_bytes = 0;
@@ -40,8 +43,8 @@ void web_audio_close() { SDL_CloseAudio(); }
 void web_audio_idle() {}
 void web_audio_reset() { device_reset(WEB_AUDIO_RATE); }
 
-// Stop and start have nothing to do, as with the native SDL output: the front
-// unpauses the device in snd_start, and SDL_CloseAudio ends the callbacks.
+// Stop and start have nothing to do, as with the native SDL output: the
+// pacing unpauses the device, and SDL_CloseAudio ends the callbacks.
 constexpr OutputDriver web_audio_driver{
     .close = web_audio_close,
     .stop = web_audio_idle,
@@ -49,6 +52,10 @@ constexpr OutputDriver web_audio_driver{
     .spare = web_audio_idle,
     .reset = web_audio_reset,
 };
+
+uint32_t web_clock_ms() { return SDL_GetTicks(); }
+void web_audio_unpause(int32_t /*ms_per_tick*/) { SDL_PauseAudio(0); }
+constexpr SndPacing web_audio_pacing{web_clock_ms, web_audio_unpause, nullptr};
 
 int32_t web_audio_open() {
     SDL_AudioSpec spec{};
@@ -66,20 +73,14 @@ int32_t web_audio_open() {
 int32_t web_select_output() {
     if (web_audio_open() == 0) {
         std::fputs("glimmerfall: this browser has no Web Audio; playing without sound\n", stderr);
-        snd_select_silent_output();
-        return 1;
+        return snd_select_silent_output();
     }
-    // What the front's own selection of SDL audio at 44100 Hz does once the
-    // device is open: the mode the callback mixes, the driver and the
-    // mixer's operations, an empty registry, a reset device, master volume 64.
+    // The front mixes the 44100 Hz mode, 16-bit high byte first.
     snd_output_mode = SND_SDL_44100;
     output_driver = web_audio_driver;
     device_install();
     device_name = "SDL audio";
-    snd_registry_count = 0;
-    output_driver.reset();
-    device.ops.set_master_volume(WEB_AUDIO_MASTER_VOLUME_AT_START);
-    output_driver.start();
+    snd_use_installed_output(web_audio_pacing);
     playing = 1;
     return 1;
 }

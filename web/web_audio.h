@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
-inline constexpr int32_t WEB_AUDIO_RATE = 44100;
-inline constexpr int32_t WEB_AUDIO_BUFFER_SAMPLES = 2048;
+#include "sound/output_modes.h"
+
+// The front's 44100 Hz mode, in the buffers every output uses.
+inline constexpr int32_t WEB_AUDIO_RATE = SND_OUTPUT_MODES[SND_SDL_44100].rate;
+inline constexpr int32_t WEB_AUDIO_BUFFER_SAMPLES = SND_BUFFER_SAMPLES;
 // The first buffers played are kept as played, for a test to read.
 inline constexpr int32_t WEB_AUDIO_LOG_BUFFERS = 8;
 
