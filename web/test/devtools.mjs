@@ -8,6 +8,18 @@ import { join } from "node:path";
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Browsers still running when the script ends (or is stopped by a timeout)
+// go with it: each runs in its own process group, which no signal to this
+// process reaches by itself.
+const running = new Map();  // process id: profile folder
+process.on("exit", () => {
+  for (const [pid, profile] of running) {
+    try { process.kill(-pid, "SIGKILL"); } catch { /* already gone */ }
+    try { rmSync(profile, { recursive: true, force: true }); } catch { /* a helper still writing */ }
+  }
+});
+for (const signal of ["SIGTERM", "SIGINT"]) process.on(signal, () => process.exit(1));
+
 // The flags every run uses; `extra` adds to them (say, --disable-webgl).
 function chromium_flags(profile, extra) {
   const flags = [
@@ -26,6 +38,8 @@ export class Browser {
   static async launch(extra = []) {
     const profile = mkdtempSync(join(tmpdir(), "glimmerfall-chromium-"));
     const child = spawn("chromium", chromium_flags(profile, extra), { stdio: ["ignore", "ignore", "pipe"], detached: true });
+    running.set(child.pid, profile);
+    child.on("exit", () => running.delete(child.pid));
     const endpoint = await new Promise((resolve, reject) => {
       let seen = "";
       const timer = setTimeout(() => reject(new Error("chromium did not start in 30 s: " + seen.slice(-300))), 30000);
