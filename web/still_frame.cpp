@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t STILL_FPS = 60;  // glimmerfall-capture's default
+constexpr FrameRate STILL_FPS{60};  // glimmerfall-capture's default
 constexpr const char* STILL_SOUND_SINK = "/dev/null";
 
 // The demo reaches these through plain function pointers, hence file scope.
