@@ -55,7 +55,7 @@ set-default-sink glimmer
 load-module module-native-protocol-unix socket=$server_dir/native auth-anonymous=1
 EOF
     server_env pulseaudio -n -F "$server_dir/server.pa" --daemonize=no --exit-idle-time=-1 \
-        --use-pid-file=no --disable-shm=no --log-target=stderr --log-level=warning \
+        --use-pid-file=no --disable-shm=no --log-target=stderr --log-level=debug \
         >"$server_dir/server.log" 2>&1 &
     server_pids+=($!)
     server_wait 20 || {

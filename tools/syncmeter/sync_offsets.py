@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Picture-minus-sound offsets from a grab of the window and the sink's monitor.
 
-usage: sync_offsets.py CALIBRATION.nut DEMO.nut RENDER.wav
+usage: sync_offsets.py RECORDING.nut SPLIT RENDER.wav
 
-Each .nut file is what sync-meter.sh recorded with one ffmpeg process: the
+RECORDING.nut is what sync-meter.sh recorded with one ffmpeg process: the
 window at 60 frames a second and the monitor, both stamped on the same wall
-clock. CALIBRATION.nut holds flashclick (a flash at the instant of each click);
-DEMO.nut the demo; RENDER.wav modrender's render of the demo's song.
+clock. Before the wall-clock time SPLIT (seconds) it holds flashclick (a flash
+at the instant of each click), after it the demo; RENDER.wav is modrender's
+render of the demo's song.
 
 Picture: a flash's grey level follows a known curve from its start (the
 demo's 0.5 cos(e pi / 100 - 0.2), flashclick's at twice the height), so each
@@ -80,18 +81,36 @@ def frame_levels(path):
 
 
 def audio(path):
-    start = run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                 "stream=start_time", "-of", "csv=p=0", path]).strip()
+    """The monitor's samples and the wall-clock time of each packet's first sample.
+
+    A packet's own stamp jitters by milliseconds, and the stream does not
+    always run at the wall clock's pace (it starts slow while the server wakes
+    its sink), so each packet is dated by the median of its neighbours' stamps
+    less their place in the stream, over about a second.
+    """
+    out = run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+               "packet=pts_time,duration_time", "-of", "csv=p=0", path])
+    packets = np.array([[float(x) for x in line.split(",")[:2]] for line in out.split() if line])
+    if len(packets) == 0:
+        fail(f"{path}: no sound recorded")
+    place = np.concatenate(([0.0], np.cumsum(packets[:, 1])))[:-1]
+    origin = packets[:, 0] - place
+    half = 25
+    smooth = np.array([np.median(origin[max(0, i - half):i + half + 1]) for i in range(len(origin))])
+    first_samples = np.round(place * RATE).astype(np.int64)
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1",
                           "-ar", str(RATE), "-"], capture_output=True, timeout=600).stdout
-    return float(start), np.frombuffer(raw, dtype="<i2").astype(np.float64)
+    sound = np.frombuffer(raw, dtype="<i2").astype(np.float64)
+
+    def when(sample):
+        k = max(0, int(np.searchsorted(first_samples, sample, side="right")) - 1)
+        return float(smooth[k] + sample / RATE)
+    return when, sound
 
 
-def flash_starts(path, height):
+def flash_starts(times, levels, height):
     """Start time of every flash in the grab, dated from the falling grey levels."""
-    times, levels = frame_times(path), frame_levels(path)
-    count = min(len(times), len(levels))
-    times, levels = times[:count], levels[:count]
+    count = len(times)
     starts = []
     k = 0
     while k < count:
@@ -110,26 +129,31 @@ def flash_starts(path, height):
     return np.array(starts)
 
 
-def click_times(path):
-    start, sound = audio(path)
+def click_times(when, sound, until):
+    """flashclick's clicks, before the wall-clock time `until`."""
     loud = np.flatnonzero(np.abs(sound) > 8000)
     clicks = [loud[0]] if len(loud) else []
     for i in loud[1:]:
         if i - clicks[-1] > RATE // 5:
             clicks.append(i)
-    return np.array([start + i / RATE for i in clicks])
+    return np.array([t for t in (when(i) for i in clicks) if t < until])
 
 
-def beat_times(path, render):
-    start, sound = audio(path)
+def beat_times(when, sound, since, render):
+    """The demo's beat rows of the measured orders, found after `since`."""
+    first = 0
+    while first < len(sound) and when(first) < since:
+        first += RATE // 10
     part = render[:4 * RATE]
-    found = int(np.argmax(correlate(sound[:40 * RATE + len(part)], part)))
-    beats = {}
+    span = sound[first:first + 30 * RATE + len(part)]
+    if len(span) < len(part):
+        fail("the recording ends before the demo's song")
+    found = first + int(np.argmax(correlate(span, part)))
+    beats = []
     for order in MEASURED_ORDERS:
         for row in range(0, ROWS_PER_ORDER, 4):
-            index = order * ROWS_PER_ORDER + row
-            beats[(order, row)] = start + (found + index * ROW_SAMPLES) / RATE
-    return beats
+            beats.append(when(found + (order * ROWS_PER_ORDER + row) * ROW_SAMPLES))
+    return np.array(beats)
 
 
 def pair(pictures, sounds, most):
@@ -154,19 +178,26 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] in ("-h", "--help"):
         print(__doc__.strip())
         return 0 if len(sys.argv) == 2 else 1
-    calibration, demo, render_path = sys.argv[1:]
-    clicks = click_times(calibration)
-    calibration_offsets = pair(flash_starts(calibration, 1.0), clicks, 0.2) * 1000
+    recording, split, render_path = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+    times, levels = frame_times(recording), frame_levels(recording)
+    count = min(len(times), len(levels))
+    times, levels = times[:count], levels[:count]
+    when, sound = audio(recording)
+
+    clicks = click_times(when, sound, split)
+    before = times < split
+    calibration_offsets = pair(flash_starts(times[before], levels[before], 1.0), clicks, 0.2) * 1000
     if len(calibration_offsets) < 5:
-        fail(f"{calibration}: only {len(calibration_offsets)} flashes met their clicks")
+        fail(f"{recording}: only {len(calibration_offsets)} of flashclick's flashes met their clicks")
     chain = float(np.median(calibration_offsets))
     print(f"calibration: {len(calibration_offsets)} of {len(clicks)} clicks met their flash; chain "
           f"{summary(calibration_offsets)}")
 
-    beats = beat_times(demo, read_reference(render_path))
-    offsets = pair(flash_starts(demo, 0.5), np.array(sorted(beats.values())), 0.2) * 1000 - chain
+    beats = beat_times(when, sound, split, read_reference(render_path))
+    after = ~before
+    offsets = pair(flash_starts(times[after], levels[after], 0.5), beats, 0.2) * 1000 - chain
     if len(offsets) < 5:
-        fail(f"{demo}: only {len(offsets)} flashes met their beats")
+        fail(f"{recording}: only {len(offsets)} of the demo's flashes met their beats")
     print(f"demo: {len(offsets)} of {len(beats)} beats of orders "
           f"{' and '.join(map(str, MEASURED_ORDERS))} dated; picture minus sound, less the chain: "
           f"{summary(offsets)}")
