@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "replayer/player.h"
+#include "sound/audible.h"
 #include "sound/device.h"
 #include "sound/output.h"
 #include "sound/wav_output.h"
@@ -186,6 +187,8 @@ void snd_start(int32_t ticks_per_second) {
     snd_start_ms = SDL_GetTicks();
     snd_ticks_per_second = ticks_per_second;
     snd_ms_per_tick = 1000 / ticks_per_second;
+    // Forgets what an earlier output published; the timer publishes nothing.
+    snd_audible_reset(snd_output_mode == SND_SDL_22050 ? SND_RATE_22050 : SND_RATE_44100, audio_spec.samples);
     snd_start_count.fetch_add(1, std::memory_order_release);
     if (snd_output_mode != SND_NONE) {
         if (!snd_file_output) {
@@ -223,21 +226,29 @@ void snd_audio_callback(void* /*user_data*/, uint8_t* stream, int length) {
         const int32_t s = rate / snd_ticks_per_second;  // samples per tick
         const int32_t sixteen_bit = bytes_per_sample == 2 ? 1 : 0;
         auto at = [&](int32_t sample) { return stream + sample * bytes_per_sample; };
+        // Each tick's first sample in this buffer, for the pictures of the
+        // moment it is heard (sound/audible.h).
+        auto tick_at = [](int32_t sample) {
+            snd_tick();
+            snd_audible_tick(sample, snd_position());
+        };
+        snd_audible_begin_buffer();
         int32_t filled = 0;
         if (snd_carry != 0) {
             mix_mono(at(0), snd_carry, sixteen_bit);  // the tick begun last time
             filled = snd_carry;
         }
         while (filled + s <= n) {
-            snd_tick();
+            tick_at(filled);
             mix_mono(at(filled), s, sixteen_bit);
             filled += s;
         }
         // The next tick always starts here, even when the buffer ended exactly
         // on a boundary; then all of its samples are carried.
-        snd_tick();
+        tick_at(filled);
         mix_mono(at(filled), n - filled, sixteen_bit);
         snd_carry = s - (n - filled);
+        snd_audible_end_buffer(stream, n, bytes_per_sample);
     } else if (bytes_per_sample != 0) {
         // Before snd_start there is no tick rate to schedule by: play silence.
         std::memset(stream, bytes_per_sample == 1 ? 0x80 : 0, static_cast<size_t>(length));

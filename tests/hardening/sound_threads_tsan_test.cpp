@@ -3,7 +3,8 @@
 // thread runs the ticks of the real song, while this thread reads what the
 // frame loop reads: the song position every frame, the published scope buffer
 // and its length, and every byte of that buffer, held as the background pass
-// holds it, sometimes for longer than one audio buffer. TSan reports any access
+// holds it, sometimes for longer than one audio buffer, and what the live frame
+// loop asks instead: the position and samples audible now. TSan reports any access
 // pair that is not ordered; the test itself checks that the song moved and
 // the scope was seen, so it looked at a live system.
 //
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include "demo/timeline.h"
+#include "sound/audible.h"
 #include "sound/front.h"
 #include "sound/output.h"
 
@@ -53,6 +55,7 @@ struct Seen {
     int32_t last_position = SND_POSITION_BEFORE_START;
     long frames = 0;
     long scope_frames = 0;
+    long audible_frames = 0;
     unsigned long checksum = 0;  // keeps the byte reads from being dropped
 };
 
@@ -81,6 +84,12 @@ Seen read_like_the_frame_loop(double seconds) {
             ++seen.scope_frames;
         }
         snd_scope_let_go();
+        static SndAudible heard;
+        if (snd_audible(snd_now_us(), &heard) != 0) {
+            seen.checksum += static_cast<unsigned long>(heard.position);
+            for (int32_t i = 0; i < heard.scope_bytes; ++i) seen.checksum += heard.scope[i];
+            ++seen.audible_frames;
+        }
         seen.last_position = position;
         ++seen.frames;
         // A frame takes a few milliseconds to draw. Pacing the reads like
@@ -119,6 +128,9 @@ TEST_P(SoundThreads, TicksAndFrameReadsRunTogetherWithoutARace) {
     EXPECT_GT(seen.frames, 300) << c.what;
     if (c.has_scope) {
         EXPECT_GT(seen.scope_frames, 0) << c.what;
+        EXPECT_GT(seen.audible_frames, 0) << c.what;
+    } else {
+        EXPECT_EQ(seen.audible_frames, 0) << c.what << ": the timer publishes no audio";
     }
     std::fprintf(stderr, "%s: %ld reads, last position %d, checksum %lu\n", c.what, seen.frames,
                  seen.last_position, seen.checksum);

@@ -1,0 +1,151 @@
+// The audible moment: the audio thread's record of where each buffer's ticks
+// begin and what it mixed, and the frame loop's question of what is heard now.
+#include "sound/audible.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+
+int64_t snd_audible_latency_us = 0;
+
+namespace {
+
+constexpr int64_t HISTORY_BYTES = 16 * SND_AUDIBLE_SCOPE_BYTES;  // 0.74 s of 16-bit samples
+constexpr uint64_t TICK_MARKS = 128;                             // 2.5 s of ticks at 50 a second
+constexpr int64_t US_PER_SECOND = 1000000;
+constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
+
+// Written by the audio thread only. Every value is an atomic: a reader may
+// copy while the writer is at it, and then finds out from the counters.
+std::array<std::atomic<uint8_t>, HISTORY_BYTES> history{};  // the mixed bytes, as a ring
+std::atomic<uint64_t> history_written{0};                    // bytes ever written to it
+
+struct TickMark {
+    std::atomic<uint64_t> sample{0};  // the tick's first sample, counted from the first buffer
+    std::atomic<int32_t> position{0};
+};
+std::array<TickMark, TICK_MARKS> tick_marks{};
+std::atomic<uint64_t> ticks_marked{0};
+
+// The latest buffer, under a sequence count: odd while it is being written.
+std::atomic<uint32_t> buffer_sequence{0};
+std::atomic<int64_t> buffer_called_us{-1};
+std::atomic<uint64_t> buffer_first_sample{0};
+std::atomic<int32_t> buffer_samples{0};
+std::atomic<int32_t> buffer_bytes_per_sample{0};
+
+// The audio thread's own running count; reset before playback starts.
+uint64_t samples_mixed = 0;
+int64_t called_us = 0;
+int32_t audible_rate = 44100;
+
+struct Buffer {
+    int64_t called_us;
+    uint64_t first_sample;
+    int32_t samples;
+    int32_t bytes_per_sample;
+};
+
+Buffer latest_buffer() {
+    for (;;) {
+        const uint32_t before = buffer_sequence.load(std::memory_order_acquire);
+        const Buffer b{buffer_called_us.load(std::memory_order_relaxed),
+                       buffer_first_sample.load(std::memory_order_relaxed),
+                       buffer_samples.load(std::memory_order_relaxed),
+                       buffer_bytes_per_sample.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && buffer_sequence.load(std::memory_order_relaxed) == before) return b;
+    }
+}
+
+// The position of the last tick that began at or before `sample`; the oldest
+// one kept when all begin later.
+int32_t position_at(uint64_t sample) {
+    const uint64_t count = ticks_marked.load(std::memory_order_acquire);
+    const uint64_t oldest = count > TICK_MARKS / 2 ? count - TICK_MARKS / 2 : 0;  // far from the writer
+    int32_t position = tick_marks[oldest % TICK_MARKS].position.load(std::memory_order_relaxed);
+    for (uint64_t i = count; i > oldest; --i) {
+        const TickMark& mark = tick_marks[(i - 1) % TICK_MARKS];
+        if (mark.sample.load(std::memory_order_relaxed) <= sample) {
+            return mark.position.load(std::memory_order_relaxed);
+        }
+    }
+    return position;
+}
+
+}  // namespace
+
+int64_t snd_now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void snd_audible_reset(int32_t rate, int32_t buffer_length) {
+    audible_rate = rate;
+    samples_mixed = 0;
+    ticks_marked.store(0, std::memory_order_relaxed);
+    history_written.store(0, std::memory_order_relaxed);
+    buffer_called_us.store(-1, std::memory_order_relaxed);
+    // mend: an environment variable of the demo's own, the one exception: the
+    // sound card's and the server's share of the delay is not known from here.
+    int64_t extra_ms = 0;
+    if (const char* text = std::getenv(LATENCY_VARIABLE)) extra_ms = std::strtol(text, nullptr, 10);
+    snd_audible_latency_us = static_cast<int64_t>(buffer_length) * US_PER_SECOND / rate + extra_ms * 1000;
+}
+
+void snd_audible_begin_buffer() { called_us = snd_now_us(); }
+
+void snd_audible_tick(int32_t sample_in_buffer, int32_t position) {
+    const uint64_t count = ticks_marked.load(std::memory_order_relaxed);
+    TickMark& mark = tick_marks[count % TICK_MARKS];
+    mark.sample.store(samples_mixed + static_cast<uint64_t>(sample_in_buffer), std::memory_order_relaxed);
+    mark.position.store(position, std::memory_order_relaxed);
+    ticks_marked.store(count + 1, std::memory_order_release);
+}
+
+void snd_audible_end_buffer(const uint8_t* stream, int32_t samples, int32_t bytes_per_sample) {
+    const uint64_t written = history_written.load(std::memory_order_relaxed);
+    const auto bytes = static_cast<uint64_t>(samples) * static_cast<uint64_t>(bytes_per_sample);
+    for (uint64_t i = 0; i < bytes; ++i) {
+        history[(written + i) % HISTORY_BYTES].store(stream[i], std::memory_order_relaxed);
+    }
+    history_written.store(written + bytes, std::memory_order_release);
+
+    const uint32_t sequence = buffer_sequence.load(std::memory_order_relaxed);
+    buffer_sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    buffer_called_us.store(called_us, std::memory_order_relaxed);
+    buffer_first_sample.store(samples_mixed, std::memory_order_relaxed);
+    buffer_samples.store(samples, std::memory_order_relaxed);
+    buffer_bytes_per_sample.store(bytes_per_sample, std::memory_order_relaxed);
+    buffer_sequence.store(sequence + 2, std::memory_order_release);
+    samples_mixed += static_cast<uint64_t>(samples);
+}
+
+int32_t snd_audible(int64_t now_us, SndAudible* out) {
+    const Buffer b = latest_buffer();
+    if (b.called_us < 0 || b.bytes_per_sample <= 0) return 0;
+    // The latest buffer's first sample is heard at its call plus the latency;
+    // count samples from there, back into earlier buffers or on into this one.
+    const int64_t since_heard_us = now_us - b.called_us - snd_audible_latency_us;
+    int64_t heard = static_cast<int64_t>(b.first_sample) + since_heard_us * audible_rate / US_PER_SECOND;
+    const int32_t scope_bytes = b.samples * b.bytes_per_sample < SND_AUDIBLE_SCOPE_BYTES
+                                    ? b.samples * b.bytes_per_sample
+                                    : SND_AUDIBLE_SCOPE_BYTES;
+    const int64_t scope_samples = scope_bytes / b.bytes_per_sample;
+    const int64_t newest = static_cast<int64_t>(b.first_sample) + b.samples - scope_samples;
+    const int64_t oldest = newest - (HISTORY_BYTES / 2) / b.bytes_per_sample;  // half the ring: far from the writer
+    if (heard > newest) heard = newest;
+    if (heard < oldest) heard = oldest;
+    if (heard < 0) heard = 0;
+    out->position = position_at(static_cast<uint64_t>(heard));
+    const auto first_byte = static_cast<uint64_t>(heard * b.bytes_per_sample);
+    for (int32_t i = 0; i < scope_bytes; ++i) {
+        out->scope[i] = history[(first_byte + static_cast<uint64_t>(i)) % HISTORY_BYTES].load(
+            std::memory_order_relaxed);
+    }
+    out->scope_bytes = scope_bytes;
+    return 1;
+}
