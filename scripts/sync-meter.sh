@@ -67,7 +67,7 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
     server_stop
-    if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.nut "$work"/*.log "$work/render.wav" "$keep"/ 2>/dev/null; fi
+    if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.nut "$work"/*.log "$work"/*.txt "$work/render.wav" "$keep"/ 2>/dev/null; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -116,6 +116,7 @@ wait "${pids[0]}" || die "flashclick: $(tail -n 1 "$work/calibration.log")"
 
 echo "sync-meter: $server: the demo ($demo), $demo_seconds s" >&2
 split=$(date +%s.%N)
+echo "$split" >"$work/split.txt"
 (cd "$work/demo" && SDL_AUDIODRIVER=pulseaudio exec ./glimmerfall w >"$work/demo.log" 2>&1) &
 pids+=($!)
 demo_place=$(window_at "Glimmerfall by Brindlemoor") || die "the demo: no window within 30 s: $(tail -n 2 "$work/demo.log")"

@@ -14,8 +14,9 @@ demo's 0.5 cos(e pi / 100 - 0.2), flashclick's at twice the height), so each
 grabbed frame on the falling part dates the flash's start within a fraction
 of a millisecond, whatever the frame rate. Sound: flashclick's clicks are
 dated by their first loud sample; the demo's beats by finding the song in the
-recording (cross-correlation with the render) and counting rows from there
-(speed 6 at 50 ticks a second: 5292 samples a row). Only the beats of orders
+recording (cross-correlation with the render), counting rows from there
+(speed 6 at 50 ticks a second: 5292 samples a row), and finding each beat's
+own half second of the render near that place. Only the beats of orders
 2 and 4 are used: they flash with no trail glow over the clear colour, which
 would change the grey level.
 
@@ -149,10 +150,22 @@ def beat_times(when, sound, since, render):
     if len(span) < len(part):
         fail("the recording ends before the demo's song")
     found = first + int(np.argmax(correlate(span, part)))
+    # Each beat is found on its own, near where the last one was: a stream
+    # that underran plays the rest of the song late, and the beats with it.
     beats = []
+    shift = 0
+    search = RATE // 4
     for order in MEASURED_ORDERS:
         for row in range(0, ROWS_PER_ORDER, 4):
-            beats.append(when(found + (order * ROWS_PER_ORDER + row) * ROW_SAMPLES))
+            at = (order * ROWS_PER_ORDER + row) * ROW_SAMPLES
+            part = render[at:at + RATE // 2]
+            begin = max(0, found + at + shift - search)
+            span = sound[begin:begin + len(part) + 2 * search]
+            if len(span) < len(part):
+                break
+            located = begin + int(np.argmax(correlate(span, part)))
+            shift = located - (found + at)
+            beats.append(when(located))
     return np.array(beats)
 
 
