@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 int64_t snd_audible_latency_us = 0;
 
@@ -15,6 +16,26 @@ constexpr int64_t HISTORY_BYTES = 16 * SND_AUDIBLE_SCOPE_BYTES;  // 0.74 s of 16
 constexpr uint64_t TICK_MARKS = 128;                             // 2.5 s of ticks at 50 a second
 constexpr int64_t US_PER_SECOND = 1000000;
 constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
+
+// How much of a buffer plays between a callback's start and its first sample
+// being heard, in halves of a buffer, by the SDL audio driver's name. SDL's
+// PulseAudio stream (what PipeWire's PulseAudio server gets too) holds one
+// buffer in all and asks for the next when about half of it has played: the
+// sync meter measured a whole buffer as 24 to 29 ms late on both servers.
+// Other drivers are taken to queue a whole buffer before the one being filled.
+struct DriverLatency {
+    const char* driver;
+    int64_t halves;
+};
+constexpr DriverLatency DRIVER_LATENCY[] = {{"pulseaudio", 1}};
+constexpr int64_t OTHER_DRIVER_HALVES = 2;
+
+int64_t halves_for(const char* driver) {
+    for (const DriverLatency& d : DRIVER_LATENCY) {
+        if (driver != nullptr && std::strcmp(driver, d.driver) == 0) return d.halves;
+    }
+    return OTHER_DRIVER_HALVES;
+}
 
 // Written by the audio thread only. Every value is an atomic: a reader may
 // copy while the writer is at it, and then finds out from the counters.
@@ -82,7 +103,7 @@ int64_t snd_now_us() {
         .count();
 }
 
-void snd_audible_reset(int32_t rate, int32_t buffer_length) {
+void snd_audible_reset(int32_t rate, int32_t buffer_length, const char* driver) {
     audible_rate = rate;
     samples_mixed = 0;
     ticks_marked.store(0, std::memory_order_relaxed);
@@ -92,7 +113,8 @@ void snd_audible_reset(int32_t rate, int32_t buffer_length) {
     // sound card's and the server's share of the delay is not known from here.
     int64_t extra_ms = 0;
     if (const char* text = std::getenv(LATENCY_VARIABLE)) extra_ms = std::strtol(text, nullptr, 10);
-    snd_audible_latency_us = static_cast<int64_t>(buffer_length) * US_PER_SECOND / rate + extra_ms * 1000;
+    snd_audible_latency_us =
+        halves_for(driver) * buffer_length * US_PER_SECOND / (2 * int64_t{rate}) + extra_ms * 1000;
 }
 
 void snd_audible_begin_buffer() { called_us = snd_now_us(); }

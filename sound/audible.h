@@ -17,13 +17,14 @@
 int64_t snd_now_us();
 
 // The estimated time from the start of a callback to the first of its samples
-// being heard: the buffer queued before it (the buffer's length, as SDL opened
+// being heard: what the SDL audio driver keeps queued before it (half a buffer
+// for "pulseaudio", a whole one for others; the buffer's length as SDL opened
 // it) plus GLIMMERFALL_AUDIO_LATENCY_MS, read once by snd_audible_reset.
 extern int64_t snd_audible_latency_us;
 
-// Main thread, before playback: forgets what was published and reads the
-// latency for this sample rate and buffer length.
-void snd_audible_reset(int32_t rate, int32_t buffer_samples);
+// Main thread, before playback: forgets what was published and estimates the
+// latency for this sample rate, buffer length and driver name (null: none).
+void snd_audible_reset(int32_t rate, int32_t buffer_samples, const char* driver);
 
 // Audio thread, in the callback: its start, each tick's first sample within
 // the buffer and the position that tick set, then the mixed bytes.

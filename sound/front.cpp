@@ -188,7 +188,11 @@ void snd_start(int32_t ticks_per_second) {
     snd_ticks_per_second = ticks_per_second;
     snd_ms_per_tick = 1000 / ticks_per_second;
     // Forgets what an earlier output published; the timer publishes nothing.
-    snd_audible_reset(snd_output_mode == SND_SDL_22050 ? SND_RATE_22050 : SND_RATE_44100, audio_spec.samples);
+    char driver[32] = "";
+    const bool sdl_audio = snd_output_mode != SND_NONE && !snd_file_output;
+    if (sdl_audio && SDL_AudioDriverName(driver, sizeof driver) == nullptr) driver[0] = '\0';
+    snd_audible_reset(snd_output_mode == SND_SDL_22050 ? SND_RATE_22050 : SND_RATE_44100, audio_spec.samples,
+                      driver);
     snd_start_count.fetch_add(1, std::memory_order_release);
     if (snd_output_mode != SND_NONE) {
         if (!snd_file_output) {

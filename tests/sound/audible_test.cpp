@@ -46,21 +46,35 @@ int64_t publish(int buffers) {
 }
 
 TEST(Audible, NothingPublishedMeansNoAnswer) {
-    snd_audible_reset(RATE, N);
+    snd_audible_reset(RATE, N, nullptr);
     SndAudible heard{};
     EXPECT_EQ(snd_audible(snd_now_us(), &heard), 0);
 }
 
-TEST(Audible, LatencyIsOneBufferPlusTheVariable) {
-    unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
-    snd_audible_reset(RATE, N);
-    EXPECT_EQ(snd_audible_latency_us, int64_t{N} * 1000000 / RATE);
-    setenv("GLIMMERFALL_AUDIO_LATENCY_MS", "120", 1);
-    snd_audible_reset(RATE, N);
-    EXPECT_EQ(snd_audible_latency_us, int64_t{N} * 1000000 / RATE + 120000);
-    setenv("GLIMMERFALL_AUDIO_LATENCY_MS", "-20", 1);
-    snd_audible_reset(RATE, N);
-    EXPECT_EQ(snd_audible_latency_us, int64_t{N} * 1000000 / RATE - 20000);
+TEST(Audible, LatencyIsWhatTheDriverQueuesPlusTheVariable) {
+    struct Case {
+        const char* driver;
+        const char* variable;  // null: unset
+        int64_t latency_us;
+    };
+    const int64_t buffer_us = int64_t{N} * 1000000 / RATE;
+    const Case cases[] = {
+        {nullptr, nullptr, buffer_us},
+        {"alsa", nullptr, buffer_us},
+        {"pulseaudio", nullptr, int64_t{N} * 1000000 / (2 * RATE)},
+        {"alsa", "120", buffer_us + 120000},
+        {"pulseaudio", "-20", int64_t{N} * 1000000 / (2 * RATE) - 20000},
+    };
+    for (const Case& c : cases) {
+        if (c.variable != nullptr) {
+            setenv("GLIMMERFALL_AUDIO_LATENCY_MS", c.variable, 1);
+        } else {
+            unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
+        }
+        snd_audible_reset(RATE, N, c.driver);
+        EXPECT_EQ(snd_audible_latency_us, c.latency_us) << (c.driver ? c.driver : "no driver") << ", "
+                                                        << (c.variable ? c.variable : "unset");
+    }
     unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
 }
 
@@ -69,7 +83,7 @@ TEST(Audible, LatencyIsOneBufferPlusTheVariable) {
 // into it, and nothing goes past what was mixed or before what is kept.
 TEST(Audible, TheFrameGetsThePositionAndSamplesHeardAtItsTime) {
     unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
-    snd_audible_reset(RATE, N);
+    snd_audible_reset(RATE, N, nullptr);
     const int64_t called = publish(4);  // samples 0 to 8191; the last buffer starts at 6144
     const int64_t heard_first = called + snd_audible_latency_us;
     struct Case {
