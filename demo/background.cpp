@@ -24,7 +24,7 @@ double scope_sample(const uint8_t* buffer, int32_t index) {
     return static_cast<int16_t>(high | buffer[2 * index + 1]);
 }
 
-// Quirk kept: x runs over index / bytes, not index / samples, so the trace
+// quirk: x runs over index / bytes, not index / samples, so the trace
 // spans -1 to just short of 1.
 double scope_x(int32_t index, int32_t bytes) {
     return static_cast<double>(index) / bytes * 4.0 - 1.0;
@@ -52,7 +52,7 @@ void scope_filled(const uint8_t* buffer, int32_t bytes) {
         scope_vertex(x, 0.0);
     }
     glEnd();
-    // Kept on purpose: culling is left on afterwards, whatever it was before.
+    // quirk: culling is left on afterwards, whatever it was before.
     glEnable(GL_CULL_FACE);
 }
 

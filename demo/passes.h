@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "demo/runtime.h"
+#include "demo/frame_context.h"
 #include "demo/timeline.h"
 
 // Samples for the oscilloscope: a buffer's worth of the stream's bytes.
@@ -27,6 +27,3 @@ uint32_t trail_create_texture();
 // A level of 0 skips the pass. Every GL setting is restored except the
 // projection matrix, which the next frame reloads.
 void trail_pass(float level, uint32_t texture);
-
-// The frame clock as a double, read afresh.
-double demo_now();

@@ -19,13 +19,8 @@
 #include "demo/passes.h"
 #include "replayer/module.h"
 #include "sound/audible.h"
-#include "sound/device.h"
 #include "sound/output.h"
 #include "sound/front.h"
-
-uint32_t (*demo_clock)() = SDL_GetTicks;
-DemoFrameState demo_state;
-std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes{};
 
 namespace {
 
@@ -50,7 +45,7 @@ void fail(const char* what, const char* why) {
     std::fprintf(stderr, "glimmerfall: %s: %s\n", what, why);
 }
 
-// Mend: the file is checked, and the loader learns how many bytes it got.
+// mend: the file is checked, and the loader learns how many bytes it got.
 bool read_module(const char* path, size_t* size) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -75,7 +70,7 @@ int32_t demo_select_stdin_output() {
     std::ungetc('\n', stdin);
     std::ungetc('2', stdin);
     if (snd_select_output() != 0) return 1;
-    // Mend: without an audio device the song would never start and the wait
+    // mend: without an audio device the song would never start and the wait
     // for the first row would never end; play silently from the timer instead.
     // (Not by asking the front again: that would print a second empty line.)
     std::fprintf(stderr, "glimmerfall: %s: cannot open the audio device; playing without sound\n",
@@ -87,7 +82,7 @@ int32_t demo_select_stdin_output() {
 
 namespace {
 
-// Mend: with no display to reach (DISPLAY unset), SDL falls back to a video
+// mend: with no display to reach (DISPLAY unset), SDL falls back to a video
 // driver that shows nothing, and the demo would play its whole song to no
 // window. Unless that driver was asked for by name, there is no display.
 bool display_shows_nothing() {
@@ -98,7 +93,7 @@ bool display_shows_nothing() {
     return invisible && (asked == nullptr || asked[0] == '\0');
 }
 
-// Mend: a standard stream the demo was started without is opened on
+// mend: a standard stream the demo was started without is opened on
 // /dev/null. Otherwise the next descriptor opened (SDL's connection to the X
 // server) takes its number, and the empty line on standard output goes down
 // that connection and stalls the display for good.
@@ -134,7 +129,7 @@ int32_t demo_open_display(bool windowed) {
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
         if (mesh_load(&demo_meshes[i], MESH_FILES[i]) == 0) continue;
-        // Mend: name the file and go on without it; an empty mesh draws nothing.
+        // mend: name the file and go on without it; an empty mesh draws nothing.
         std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n",
                      MESH_FILES[i]);
     }
@@ -146,7 +141,7 @@ void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
     open_missing_standard_streams();
-    // Mend: SDL, the module and the display are checked; each failure is one
+    // mend: SDL, the module and the display are checked; each failure is one
     // line on standard error and start-up gives up. Audio is brought up apart
     // from the timer and video: SDL refuses a whole SDL_Init when only its
     // audio driver is unusable (and answers later SDL_Init calls unreliably),
@@ -157,7 +152,7 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     SDL_InitSubSystem(SDL_INIT_AUDIO);
-    // Mend: SDL turns SIGINT and SIGTERM into a quit event, which the demo
+    // mend: SDL turns SIGINT and SIGTERM into a quit event, which the demo
     // ignores as it ignores a window close. Giving both signals back their
     // default action lets Ctrl-C in the terminal or a plain kill still end it.
     std::signal(SIGINT, SIG_DFL);
@@ -191,7 +186,7 @@ int32_t demo_start(const DemoOptions& options) {
 }
 
 void demo_wait_first_row() {
-    // Mend: a first row that jumps (Bxx) rewrites the position within the very
+    // mend: a first row that jumps (Bxx) rewrites the position within the very
     // tick that plays the row, so the position poll alone can miss row 0 and
     // wait for ever, deaf to Escape. Every tick ages the trigger table, so a
     // changed entry says the first tick has played, whatever the position reads.
@@ -203,7 +198,7 @@ void demo_wait_first_row() {
 void demo_drain_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        // Only Escape counts; window close requests are ignored on purpose.
+        // quirk: only Escape counts; window close requests and SDL_QUIT are ignored.
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ++demo_state.quit;
     }
 }
@@ -262,8 +257,6 @@ int demo_run(const DemoOptions& options) {
     while (demo_frame_heard() == 0) {
     }
     demo_stop();
-    // Mend: a normal end exits with status 0.
+    // mend: a normal end exits with status 0.
     return 0;
 }
-
-double demo_now() { return static_cast<double>(demo_clock()); }

@@ -26,26 +26,9 @@
 // context. Nothing is freed before the process ends.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-#include "mesh/mesh.h"
-#include "sound/front.h"
-
-// The millisecond clock of every motion and flash: SDL_GetTicks unless
-// replaced. It is read afresh at every use, as an unsigned 32-bit value.
-extern uint32_t (*demo_clock)();
-
-// A stored clock value meaning "no time taken yet".
-inline constexpr uint32_t DEMO_NO_TIME = 0xFFFFFFFFu;
-
-// The state carried from frame to frame.
-struct DemoFrameState {
-    uint32_t flash_start = DEMO_NO_TIME;   // when the running beat flash began
-    uint32_t fly_in_start = DEMO_NO_TIME;  // first frame of order 17; never reset
-    int32_t quit = 0;                      // Escape presses and the end of the song
-};
-extern DemoFrameState demo_state;
+#include "demo/frame_context.h"
 
 // The default output choice: pushes "2" and a newline back onto standard
 // input for the sound front to read (SDL audio at 44100 Hz). If the audio
@@ -95,5 +78,3 @@ void demo_load_meshes();                   // missing or refused files are named
 void demo_create_trail_texture();
 void demo_reset_frame_state();
 
-inline constexpr int DEMO_MESH_COUNT = 4;
-extern std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes;

@@ -50,7 +50,7 @@ inline constexpr float SCENE_TRAIL_LEVEL[] = {
     0.02f, 0.0f, 0.03f, 0.0f, 0.0f, 0.04f, 0.0f, 0.0f, 0.01f};
 inline constexpr int32_t SCENE_BEAT_FLASH[] = {
     0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
-// Kept on purpose: entry 12 is set although order 12 has no solo mesh.
+// quirk: entry 12 is set although order 12 has no solo mesh.
 inline constexpr int32_t SCENE_SOLO_OUTLINE[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0};
 

@@ -25,13 +25,13 @@ FramePlan demo_plan(int32_t position) {
     plan.solo_mesh = SCENE_NO_MESH;
     plan.grid_mesh = SCENE_NO_MESH;
     plan.clear_colour = true;
-    // Mend: a song that jumps past the table (or a position before the first
+    // mend: a song that jumps past the table (or a position before the first
     // row) gets only the cleared black background instead of reading past it.
     plan.in_table = position >= 0 && plan.order < SCENE_COUNT;
     if (!plan.in_table) return plan;
 
     const Scene scene = scene_entry(plan.order);
-    plan.flash = scene.beat_flash != 0 && position % 4 == 0;
+    plan.flash = demo_flash_at(position);
     plan.clear_colour = scene.clear_colour != 0;
     plan.scope_mode = scene.scope_mode;
     plan.lone_mesh = position >= LONE_FIRST && position <= LONE_LAST;
@@ -51,6 +51,12 @@ FramePlan demo_plan(int32_t position) {
     return plan;
 }
 
+bool demo_flash_at(int32_t position) {
+    const int32_t order = position / 100;
+    if (position < 0 || order >= SCENE_COUNT) return false;
+    return scene_entry(order).beat_flash != 0 && position % 4 == 0;
+}
+
 double demo_flash_level(uint32_t elapsed_ms) {
     constexpr double PI_OVER_100 = 0.031415926535897934;  // one period every 200 ms
     return 0.5 * std::cos(static_cast<double>(elapsed_ms) * PI_OVER_100 - 0.2);
@@ -63,7 +69,7 @@ double demo_solo_z(bool bobs, double t) {
 
 double demo_grid_spin(bool reversed, double t) {
     constexpr double ONE_SIXTH = 0.16666666666666666;
-    // Kept on purpose: the reversed spin is mirrored about 10000 degrees, so
+    // quirk: the reversed spin is mirrored about 10000 degrees, so
     // each flip also jumps the angle.
     return reversed ? 10000.0 - t * ONE_SIXTH : t * ONE_SIXTH;
 }
@@ -75,7 +81,7 @@ double demo_grid_tilt(double t) {
 
 bool demo_windowed(int argc, const char* const* argv) {
     if (argc > 1) return true;
-    // Mend: a missing or empty program name means full screen rather than
+    // mend: a missing or empty program name means full screen rather than
     // reading before the name.
     if (argc < 1 || argv[0] == nullptr) return false;
     const size_t length = std::strlen(argv[0]);

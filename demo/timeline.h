@@ -32,6 +32,10 @@ inline constexpr int32_t DEMO_LAST_POSITION = 1847;
 
 FramePlan demo_plan(int32_t position);
 
+// Whether a frame at position P flashes: an order of the table with
+// beat_flash, on rows 0, 4, 8 ... (P mod 4 = 0, as 100 is a multiple of 4).
+bool demo_flash_at(int32_t position);
+
 // Grey level of a beat flash `elapsed_ms` after it began: 0.49 at its start,
 // black from 56.4 ms on (the clear colour clamps the negative half).
 double demo_flash_level(uint32_t elapsed_ms);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "demo/passes.h"
+#include "mesh/gl_attrib.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ uint32_t trail_create_texture() {
 
 void trail_pass(float level, uint32_t texture) {
     if (level == 0.0f) return;
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(MESH_ALL_ATTRIB_BITS);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glDisable(GL_LIGHTING);
@@ -61,7 +62,7 @@ void trail_pass(float level, uint32_t texture) {
         glEnd();
         glScalef(TRAIL_GROWTH, TRAIL_GROWTH, TRAIL_GROWTH);
     }
-    // Kept on purpose: the projection matrix stays scaled; the next frame's
+    // quirk: the projection matrix stays scaled; the next frame's
     // background pass reloads it.
     glPopAttrib();
 }

@@ -6,6 +6,8 @@
 
 #include <GL/gl.h>
 
+#include "mesh/gl_attrib.h"
+
 namespace {
 
 constexpr GLfloat MESH_OUTLINE_WIDTH = 5.0f;
@@ -20,12 +22,11 @@ constexpr int32_t MESH_NO_LIST = -1;
 constexpr MeshMaterial MESH_DEFAULT_MATERIAL = {
     {0.2f, 0.2f, 0.2f, 1.0f}, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0.0f, {}, nullptr};
 
-// Quirk kept on purpose (the note on pending values): a group's colour or
-// material is set only when the group has faces to draw. Mesa holds a colour
-// or material given outside glBegin/glEnd as a pending value and applies it at
-// the next flush, which can come after glPopAttrib has restored the caller's
-// one, so a value with no geometry after it would outlive the call. Skipping
-// it changes no pixel.
+// mend: a group's colour or material is set only when the group has faces
+// to draw. Mesa holds a colour or material given outside glBegin/glEnd as a
+// pending value and applies it at the next flush, which can come after
+// glPopAttrib has restored the caller's one, so a value with no geometry
+// after it would outlive the call. Skipping it changes no pixel.
 
 const MeshMaterial& material_of(const FaceGroup* group)
 {
@@ -165,7 +166,7 @@ void draw_direct(const MeshObject* mesh, const MeshPart* part, uint32_t mode)
 
 void mesh_draw(MeshObject* mesh, uint32_t mode)
 {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(MESH_ALL_ATTRIB_BITS);
     if (mesh->has_point_part) {
         // Such a mesh is lit only by the light model's ambient term.
         for (int i = 0; i < MESH_LIGHT_COUNT; ++i) {

@@ -116,7 +116,7 @@ bool read_part(Parser& p)
 }
 
 // Every earlier material with the name is visited and the last one in list
-// order kept: the list is newest first, so that is the earliest in the file.
+// order wins: the list is newest first, so that is the earliest in the file.
 MeshMaterial* find_material(MeshMaterial* materials, const char* name, size_t length)
 {
     MeshMaterial* found = nullptr;

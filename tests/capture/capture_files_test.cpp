@@ -132,6 +132,37 @@ TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
     EXPECT_EQ(wav_samples(dir.file("range.wav")), frame_first_sample(last + 1, 60) - frame_first_sample(first, 60));
 }
 
+// At 1 frame a second a frame hears every 50th tick, and no frame may hear
+// the first tick past the range: the demo's song passes position 1847 on
+// tick 7296 (frame 146 hears 7300), the fast song passes 1830 on tick 1183
+// (frame 24 hears 1200). The first frame after that tick is the last, and
+// the capture ends cleanly there; the ASan build runs these too.
+TEST_F(CaptureFilesTest, ALowFrameRateEndsOnTheFirstFramePastTheRange) {
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string at;  // the last row of the range
+        long long frames;
+    } cases[] = {
+        {"the demo's song to its end", {"--fps", "1"}, "1847", 147},
+        {"the fast song to 1830", {"--song", FAST_SONG, "--fps", "1", "--to", "1830"}, "1830", 25},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir("capture-end");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--at", c.at, "--png", dir.file("shots"), "--wav", dir.file("end.wav")});
+        const RunResult r = run_capture(args, dir);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        const std::vector<std::string> err = lines(r.err);
+        ASSERT_EQ(err.size(), 1u) << c.name << ": " << r.err;
+        long long frames = 0;
+        ASSERT_EQ(std::sscanf(err[0].c_str(), "glimmerfall-capture: %lld frames in", &frames), 1) << err[0];
+        EXPECT_EQ(frames, c.frames) << c.name;
+        EXPECT_EQ(wav_samples(dir.file("end.wav")), frame_first_sample(frames, 1)) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("shots/" + c.at + ".png"))) << c.name;
+    }
+}
+
 // Signed 16-bit samples of a WAV file as the capture writes it.
 std::vector<int16_t> wav_values(const std::string& path) {
     const std::string bytes = read_text(path);

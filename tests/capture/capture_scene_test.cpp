@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/scene_table.h"
+#include "demo/timeline.h"
 #include "tests/capture/capture_run.h"
 #include "tools/capture/picture.h"
 
@@ -21,7 +22,8 @@ namespace {
 
 using namespace capture_test;
 
-constexpr int32_t FLASH_GREY = 125;  // 0.5 x cos 0.2 = 0.49 of 255 at the flash's start
+// The grey at a flash's start (0.49 of 255), in the frame buffer's 8 bits.
+const int32_t FLASH_GREY = static_cast<int32_t>(std::lround(demo_flash_level(0) * 255.0));
 
 // Flash rows of orders with a flash (and a colour clear), the rows after
 // them, and orders without flashes; some orders add a trail over the grey.
@@ -135,10 +137,10 @@ std::vector<std::string> CaptureSceneTest::errors_;
 TEST_F(CaptureSceneTest, BeatRowsStartGreyOtherRowsBlackAndTheTrailBrightensTheGrey) {
     for (const int32_t p : BACKGROUND_POSITIONS) {
         const int32_t order = p / 100;
-        const bool flash = SCENE_BEAT_FLASH[order] != 0 && p % 4 == 0;
+        const bool flash = demo_flash_at(p);
         // Each of the 15 trail copies adds L times the grey, rounded to the
         // frame buffer's 8 bits either way.
-        const double added = SCENE_TRAIL_LEVEL[order] * FLASH_GREY;
+        const double added = SCENE_TRAIL_LEVEL[order] * static_cast<float>(FLASH_GREY);
         const int32_t low = flash ? FLASH_GREY + 15 * static_cast<int32_t>(std::floor(added)) - 2 : 0;
         const int32_t high = flash ? std::min(255, FLASH_GREY + 15 * static_cast<int32_t>(std::ceil(added)) + 2) : 0;
         const int32_t grey = background_grey(shot(p));

@@ -138,7 +138,7 @@ TEST_F(DemoFrame, FlashStartsGreyContinuesOnItsRowAndRestartsAfterAnotherRow) {
     EXPECT_NEAR(pixel(320, 240).g, 125, 2);
     demo_finish_frame(204);
 
-    // Kept as it is: with no off-beat frame between two beat rows the flash
+    // quirk: with no off-beat frame between two beat rows the flash
     // runs on from the first.
     draw(208, 5130);
     EXPECT_EQ(demo_state.flash_start, 5120u);

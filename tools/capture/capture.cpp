@@ -139,21 +139,39 @@ private:
 // Which frames the capture draws and records, worked out from the song's course.
 struct FramePlan {
     int64_t first_recorded = -1;
-    int64_t last = -1;  // the last frame drawn
+    int64_t last = -1;      // the last frame drawn
+    int64_t end_tick = -1;  // the first tick past the range
 };
 
-// `last_position` is where the range ends: --to, or the demo's own end.
+// Whether a frame at `position`, hearing `tick`, is past the range. At a low
+// frame rate no frame may hear the first tick past it (at 1 frame a second
+// the demo's song passes position 1847 on tick 7296 and frame 146 hears tick
+// 7300), and the tick a frame hears after it may be back in the range where a
+// song loops past its end: that frame ends the capture all the same.
+bool past_range(const FramePlan& plan, int32_t last_position, int64_t tick, int32_t position) {
+    return position > last_position || tick >= plan.end_tick;
+}
+
+// `last_position` is where the range ends: --to, or the demo's own end. The
+// course holds one second of ticks past that end: the widest step between
+// two frames, at 1 frame a second.
 bool plan_frames(const CaptureOptions& options, int32_t last_position, const std::vector<int32_t>& course,
                  const std::vector<int32_t>& pictures, FramePlan* plan, std::string* error) {
     PositionQueue wanted(pictures);
     const bool pictures_only = capture_pictures_only(options);
+    plan->end_tick = static_cast<int64_t>(song_course_end(course, last_position));
     int32_t position = 0;
     for (int64_t k = 0;; ++k) {
-        // The course ends on the first tick past the range, and some frame hears it.
-        position = course[static_cast<size_t>(frame_heard_tick(k, options.fps))];
+        const int64_t tick = frame_heard_tick(k, options.fps);
+        if (tick >= static_cast<int64_t>(course.size())) {
+            *error = "the course of the song ends at tick " + std::to_string(course.size()) +
+                     ", before frame " + std::to_string(k) + " hears tick " + std::to_string(tick);
+            return false;
+        }
+        position = course[static_cast<size_t>(tick)];
         if (plan->first_recorded < 0 && position >= options.from) plan->first_recorded = k;
         wanted.take(position);
-        if (position > last_position || (pictures_only && wanted.done())) {
+        if (past_range(*plan, last_position, tick, position) || (pictures_only && wanted.done())) {
             plan->last = k;
             break;
         }
@@ -242,7 +260,7 @@ bool Capture::start_demo() {
 
     std::vector<int32_t> course;
     std::string error;
-    if (!song_course(last_position_, &course, &error)) return report(o_.song, error);
+    if (!song_course(last_position_, CAPTURE_TICKS_PER_SECOND, &course, &error)) return report(o_.song, error);
     std::vector<int32_t> pictures = o_.at;
     const auto& sheet = sheet_positions(o_);
     pictures.insert(pictures.end(), sheet.begin(), sheet.end());
@@ -279,7 +297,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     if (!pump_until(buffer * CAPTURE_BUFFER_SAMPLES)) return false;
     const auto tick = static_cast<size_t>(frame_heard_tick(k, o_.fps));
     // The buffer holding this moment is mixed, so its tick has run; this only
-    // guards against a front that schedules ticks otherwise.
+    // covers a front that schedules ticks otherwise.
     while (tick >= tick_positions.size())
         if (!pump_until((buffers_mixed_ + 1) * CAPTURE_BUFFER_SAMPLES)) return false;
     const int32_t position = tick_positions[tick];
@@ -302,7 +320,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         timing_.add_frame(position / 100, ms + timing_now_ms() - swap_start);
     }
     last_drawn_ = k;
-    if (position > last_position_) *quit = 1;
+    if (past_range(plan_, last_position_, static_cast<int64_t>(tick), position)) *quit = 1;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "tools/capture/options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 

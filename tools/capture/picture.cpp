@@ -11,7 +11,7 @@ namespace {
 
 constexpr int RGB_BYTES = 3;
 
-// libpng reports trouble through longjmp; the message is kept for the caller.
+// libpng reports trouble through longjmp; the message is held for the caller.
 struct PngErrors {
     std::string text;
 };

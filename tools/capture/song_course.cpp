@@ -12,12 +12,17 @@ namespace {
 
 // Runs in the child: the ticks alone. A tick observer, if set, only writes
 // the child's own memory.
-std::vector<int32_t> play_ticks(int32_t last_position) {
+std::vector<int32_t> play_ticks(int32_t last_position, int64_t ticks_after) {
     std::vector<int32_t> positions;
-    for (int64_t tick = 0; tick < SONG_COURSE_MAX_TICKS; ++tick) {
+    int64_t end = SONG_COURSE_MAX_TICKS;
+    bool passed = false;
+    for (int64_t tick = 0; tick < end; ++tick) {
         snd_tick();
         positions.push_back(snd_position());
-        if (positions.back() > last_position) break;
+        if (!passed && positions.back() > last_position) {
+            passed = true;
+            end = tick + 1 + ticks_after;
+        }
     }
     return positions;
 }
@@ -46,10 +51,10 @@ bool read_all(int fd, void* data, size_t size) {
     return true;
 }
 
-[[noreturn]] void child_main(int fd, int32_t last_position) {
+[[noreturn]] void child_main(int fd, int32_t last_position, int64_t ticks_after) {
     // The child holds a copy of the window and the GL context too; it touches
     // neither and leaves with _exit, so no exit handler runs on their behalf.
-    const std::vector<int32_t> positions = play_ticks(last_position);
+    const std::vector<int32_t> positions = play_ticks(last_position, ticks_after);
     const uint64_t count = positions.size();
     const bool sent = write_all(fd, &count, sizeof count) &&
                       write_all(fd, positions.data(), positions.size() * sizeof(int32_t));
@@ -63,7 +68,14 @@ bool fail(std::string* error, const char* why) {
 
 }  // namespace
 
-bool song_course(int32_t last_position, std::vector<int32_t>* positions, std::string* error) {
+size_t song_course_end(const std::vector<int32_t>& positions, int32_t last_position) {
+    size_t i = 0;
+    while (i < positions.size() && positions[i] <= last_position) ++i;
+    return i;
+}
+
+bool song_course(int32_t last_position, int64_t ticks_after, std::vector<int32_t>* positions,
+                 std::string* error) {
     int fds[2];
     if (pipe(fds) != 0) return fail(error, std::strerror(errno));
     const pid_t child = fork();
@@ -75,11 +87,12 @@ bool song_course(int32_t last_position, std::vector<int32_t>* positions, std::st
     }
     if (child == 0) {
         close(fds[0]);
-        child_main(fds[1], last_position);
+        child_main(fds[1], last_position, ticks_after);
     }
     close(fds[1]);
     uint64_t count = 0;
-    bool got = read_all(fds[0], &count, sizeof count) && count <= SONG_COURSE_MAX_TICKS;
+    bool got = read_all(fds[0], &count, sizeof count) &&
+               count <= static_cast<uint64_t>(SONG_COURSE_MAX_TICKS + ticks_after);
     if (got) {
         positions->resize(count);
         got = read_all(fds[0], positions->data(), count * sizeof(int32_t));
@@ -90,7 +103,7 @@ bool song_course(int32_t last_position, std::vector<int32_t>* positions, std::st
     }
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return fail(error, "the copy playing it failed");
-    if (positions->empty() || positions->back() <= last_position) {
+    if (song_course_end(*positions, last_position) == positions->size()) {
         *error = "does not pass position " + std::to_string(last_position) +
                  " within 30 minutes; it seems to loop forever";
         return false;

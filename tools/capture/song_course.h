@@ -8,6 +8,7 @@
 // mixing and reports back; the song the capture plays stays untouched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ inline constexpr int64_t SONG_COURSE_MAX_TICKS = 30 * 60 * 50;
 
 // Call after snd_load_module and before the first tick. Fills `positions`
 // with the song position after each tick, up to and including the first tick
-// whose position exceeds `last_position`. False with `error` set when the
-// song does not get there or the copy fails.
-bool song_course(int32_t last_position, std::vector<int32_t>* positions, std::string* error);
+// whose position exceeds `last_position`, and `ticks_after` ticks more: at a
+// low frame rate the first frame past the range may hear a later tick than
+// that one. False with `error` set when the song does not get there or the
+// copy fails.
+bool song_course(int32_t last_position, int64_t ticks_after, std::vector<int32_t>* positions,
+                 std::string* error);
+
+// The index in `positions` of the first tick past `last_position`; the size
+// when there is none.
+size_t song_course_end(const std::vector<int32_t>& positions, int32_t last_position);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "demo/timeline.h"
+
 namespace {
 
 constexpr int WIDTH = 640;
@@ -24,14 +26,14 @@ struct Look {
     const char* name;
     uint32_t mode;
     bool lit;
-    GLfloat background;
+    bool on_flash;  // on the grey a beat flash starts at, else on black
 };
 // The cartoon look goes on the grey of a beat flash: on black its outline
 // would not show.
 constexpr Look LOOKS[] = {
-    {"fill", MESH_FILL, true, 0.0f},
-    {"outline", MESH_OUTLINE, false, 0.49f},
-    {"lines", MESH_LINES | MESH_PLAIN_COLOUR, false, 0.0f},
+    {"fill", MESH_FILL, true, false},
+    {"outline", MESH_OUTLINE, false, true},
+    {"lines", MESH_LINES | MESH_PLAIN_COLOUR, false, false},
 };
 
 bool write_png(const std::string& path, const std::vector<uint8_t>& rgb)
@@ -60,7 +62,8 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& rgb)
 
 void draw(MeshObject* mesh, const Look& look)
 {
-    glClearColor(look.background, look.background, look.background, 0);
+    const GLfloat grey = look.on_flash ? static_cast<GLfloat>(demo_flash_level(0)) : 0.0f;
+    glClearColor(grey, grey, grey, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);

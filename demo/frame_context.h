@@ -1,0 +1,31 @@
+// What the drawing passes read besides the frame's plan: the clock, the
+// frame's time, the state carried from frame to frame, and the meshes. The
+// entry (runtime.h) sets them up; the passes need nothing else of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "mesh/mesh.h"
+
+// The millisecond clock of every motion and flash: SDL_GetTicks unless
+// replaced. It is read afresh at every use, as an unsigned 32-bit value.
+extern uint32_t (*demo_clock)();
+
+// The frame clock as a double, read afresh.
+double demo_now();
+
+// A stored clock value meaning "no time taken yet".
+inline constexpr uint32_t DEMO_NO_TIME = 0xFFFFFFFFu;
+
+// The state carried from frame to frame.
+struct DemoFrameState {
+    uint32_t flash_start = DEMO_NO_TIME;   // when the running beat flash began
+    uint32_t fly_in_start = DEMO_NO_TIME;  // first frame of order 17; never reset
+    int32_t quit = 0;                      // Escape presses and the end of the song
+};
+extern DemoFrameState demo_state;
+
+// The mesh slots, by the number the scene table uses; loaded at start-up.
+inline constexpr int DEMO_MESH_COUNT = 4;
+extern std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes;
