@@ -11,15 +11,15 @@
 # to 5) and tools/syncmeter/sync_offsets.py reports picture minus sound per
 # beat, less the chain's own offset. --demo measures another build's program
 # (its data files are taken from --build). --keep DIR keeps the recordings.
-# Installs what it needs and the project's install script does not: ffmpeg's
-# and flashclick's libpulse headers, and PipeWire with its PulseAudio server.
+# Installs what it needs and the project's install script does not: the
+# libpulse headers for flashclick, and PipeWire with its PulseAudio server.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 server=pulseaudio
 build="$root/build"
 demo=""
 keep=""
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
     case "$1" in
     --server) server=$2; shift 2 ;;
