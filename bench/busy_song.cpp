@@ -9,6 +9,7 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/schedule.h"
 #include "sound/output.h"
 #include "sound/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
@@ -66,7 +67,7 @@ std::vector<uint8_t> build() {
         sample.loop_length = static_cast<uint32_t>(sample.data.size()) - 128;
         w.add_sample(sample);
     }
-    for (int row = 0; row < MODW_ROWS; ++row) {
+    for (int row = 0; row < PT_ROWS; ++row) {
         for (int c = 0; c < BUSY_SONG_CHANNELS; ++c) {
             const int note = FIRST_NOTE + (c * 7 + row * 5) % NOTE_SPAN;
             const int sample = c % SAMPLE_COUNT + 1;

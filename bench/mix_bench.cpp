@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sound/device.h"
+#include "sound/mixer.h"
 
 namespace {
 

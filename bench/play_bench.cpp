@@ -20,6 +20,7 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/schedule.h"
 
 namespace {
 

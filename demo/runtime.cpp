@@ -21,6 +21,9 @@
 #include "sound/audible.h"
 #include "sound/output.h"
 #include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
+#include "sound/select.h"
 
 namespace {
 

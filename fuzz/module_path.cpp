@@ -9,7 +9,9 @@
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "sound/device.h"
-#include "sound/front.h"
+#include "sound/mixer.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 
 namespace {
 

@@ -279,6 +279,8 @@ void note_delay(Effect e) {
 void pt_first_tick_effect(int channel, const PatternCell& cell) {
     const int key = pt_effect_key(cell);
     const Effect e{pt_channels[channel], channel, cell, key >= 0xE0 ? cell.param & 15 : cell.param};
+    // One line per key, its comment in a column.
+    // clang-format off
     switch (key) {
         case 0x0: if (e.arg != 0) arpeggio_first(e); break;  // arpeggio, base note
         case 0x8: set_pan(e); break;                          // pan 0..255
@@ -300,11 +302,14 @@ void pt_first_tick_effect(int channel, const PatternCell& cell) {
         case 0xF: set_speed(e); break;                        // ticks per row
         default: break;  // 1-7, A: later ticks only; E0, E9, EC, ED, EF
     }
+    // clang-format on
 }
 
 void pt_later_tick_effect(int channel, const PatternCell& cell) {
     const int key = pt_effect_key(cell);
     const Effect e{pt_channels[channel], channel, cell, key >= 0xE0 ? cell.param & 15 : cell.param};
+    // One line per key, its comment in a column.
+    // clang-format off
     switch (key) {
         case 0x0: if (e.arg != 0) arpeggio_later(e); break;  // note, +x, +y
         case 0x1: slide_up(e); break;                         // period - xx, down to 27
@@ -320,4 +325,5 @@ void pt_later_tick_effect(int channel, const PatternCell& cell) {
         case 0xED: note_delay(e); break;                      // start the note at tick x
         default: break;  // first-tick keys
     }
+    // clang-format on
 }

@@ -3,15 +3,12 @@
 // device. Nothing is copied or allocated; patterns and samples stay in the
 // image, which the caller keeps alive while the song plays.
 //
-// Image layout (offsets in bytes, words big-endian):
-//   0     song title (20)
-//   20    31 sample headers of 30 bytes: name (22), length in words,
-//         finetune, volume, loop start in words, loop length in words
-//   950   song length, restart position, 128 order entries
-//   1080  four-byte type tag
-//   1084  patterns 0..highest order entry, 64 rows x channels x 4 bytes
-//   then  the data of samples 1..31 that have a length, in sample order
+// The image is read front to back in the order of its layout (module_format.h):
+// title, sample headers (name, length in words, finetune, volume, loop start
+// and loop length in words), song length, restart, orders, tag, patterns, then
+// the data of samples 1..31 that have a length, in sample order.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "replayer/byte_reader.h"
@@ -22,12 +19,11 @@
 Module pt_module;
 const char* pt_error = nullptr;
 
+// Channel c plays on voice c, so the device has a voice for every channel.
+static_assert(PT_MAX_CHANNELS <= DEVICE_VOICES);
+
 namespace {
 
-constexpr size_t kTitleBytes = 20;
-constexpr size_t kSampleNameBytes = 22;
-constexpr size_t kTagBytes = 4;
-constexpr size_t kCellBytes = sizeof(PatternCell);
 constexpr int32_t kMaxVolume = 64;
 constexpr int32_t kMaxRestart = 126;
 // A loop of one word (or none) does not repeat: the sample plays once.
@@ -45,7 +41,7 @@ int refuse(const char* why) {
 }
 
 void read_sample_header(ByteReader& in, SampleHeader& s) {
-    in.skip(kSampleNameBytes);
+    in.skip(PT_SAMPLE_NAME_BYTES);
     s.length = in.word_be() * 2;
     s.finetune = in.byte() & 15;
     s.volume = std::min<int32_t>(in.byte(), kMaxVolume);
@@ -55,7 +51,7 @@ void read_sample_header(ByteReader& in, SampleHeader& s) {
 
 int32_t channels_for_tag(const std::array<char, 5>& tag) {
     for (const ModuleType& type : pt_module_types) {
-        if (type.channels == 0 || std::memcmp(type.tag, tag.data(), kTagBytes) == 0) {
+        if (type.channels == 0 || std::memcmp(type.tag, tag.data(), PT_TAG_BYTES) == 0) {
             return type.channels;
         }
     }
@@ -111,18 +107,19 @@ void pt_convertpattern(PatternCell* pattern) {
 
 int pt_takemod(uint8_t* image, size_t size) {
     ByteReader in(image, size);
-    in.skip(kTitleBytes);
+    in.skip(PT_TITLE_BYTES);
     for (int s = 1; s <= PT_SAMPLES; ++s) read_sample_header(in, pt_module.samples[s]);
     // mend: at most 128 entries exist, so a longer song plays all 128.
     pt_module.song_length = std::min<uint8_t>(in.byte(), PT_ORDERS);
     const int32_t restart = in.byte();
     pt_module.restart = restart > kMaxRestart ? 0 : restart;
     for (uint8_t& order : pt_module.orders) order = in.byte();
-    for (size_t i = 0; i < kTagBytes; ++i) pt_module.tag[i] = static_cast<char>(in.byte());
-    pt_module.tag[kTagBytes] = '\0';
+    for (size_t i = 0; i < PT_TAG_BYTES; ++i) pt_module.tag[i] = static_cast<char>(in.byte());
+    pt_module.tag[PT_TAG_BYTES] = '\0';
 
     // mend: the header must be all there (the image size is known here).
     if (in.overrun()) return refuse(kShortHeader);
+    assert(in.offset() == PT_PATTERNS_AT);
     const int32_t channels = channels_for_tag(pt_module.tag);
     pt_channel_count.store(channels, std::memory_order_relaxed);
     if (channels == 0) return refuse(kUnknownType);
@@ -135,7 +132,7 @@ int pt_takemod(uint8_t* image, size_t size) {
 
     // mend: check the whole pattern block before converting any of it, so a
     // refused image is left as it was.
-    const size_t pattern_bytes = PT_ROWS * static_cast<size_t>(channels) * kCellBytes;
+    const size_t pattern_bytes = pt_pattern_bytes(channels);
     if (in.remaining() / pattern_bytes < static_cast<size_t>(highest) + 1) {
         return refuse(kShortPatterns);
     }

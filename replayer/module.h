@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "replayer/module_format.h"
+
 // A pattern cell after conversion (the four bytes of the file cell, rewritten).
 struct PatternCell {
     uint8_t sample;  // 0 none, 1..31 the module's samples
@@ -13,13 +15,9 @@ struct PatternCell {
     uint8_t effect;  // 0..15
     uint8_t param;   // unchanged
 };
-static_assert(sizeof(PatternCell) == 4);
+static_assert(sizeof(PatternCell) == PT_CELL_BYTES);
 
 inline constexpr uint8_t PT_NO_NOTE = 84;
-inline constexpr int PT_MAX_CHANNELS = 32;
-inline constexpr int PT_ROWS = 64;
-inline constexpr int PT_ORDERS = 128;
-inline constexpr int PT_SAMPLES = 31;
 
 struct SampleHeader {
     int32_t length;       // bytes
@@ -30,7 +28,7 @@ struct SampleHeader {
 };
 
 struct Module {
-    std::array<SampleHeader, 32> samples{};  // 1..31 used, 0 stays zero
+    std::array<SampleHeader, PT_SAMPLES + 1> samples{};  // 1..31 used, 0 stays zero
     uint8_t song_length = 0;
     int32_t restart = 0;
     std::array<uint8_t, PT_ORDERS> orders{};

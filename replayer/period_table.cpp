@@ -15,6 +15,7 @@
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::array<uint16_t, 85>, 16> kPeriods = {{
     // row 0, finetune +0
     {{
@@ -193,6 +194,7 @@ constexpr std::array<std::array<uint16_t, 85>, 16> kPeriods = {{
           28,
     }},
 }};
+// clang-format on
 
 // Every row must decrease strictly over the 84 notes (the loader's note search
 // and the glissando search rely on it) and end with a copy of its last note.

@@ -20,10 +20,12 @@ const int16_t* pt_vibrato_wave = nullptr;
 const int16_t* pt_tremolo_wave = nullptr;
 std::array<ChannelState, PT_MAX_CHANNELS> pt_channels{};
 // Amiga-style left/right/right/left; pt_init leaves it alone (only E8x writes it).
+// clang-format off
 std::array<uint8_t, PT_MAX_CHANNELS> pt_default_pan = {
     7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
     7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
 };
+// clang-format on
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "replayer/tables.h"
 
+// clang-format off
 const Waveform pt_sine_table = {
        0,   24,   49,   74,   97,  120,  141,  161,
      180,  197,  212,  224,  235,  244,  250,  253,
@@ -17,7 +18,7 @@ const Waveform pt_sine_table = {
 };
 static_assert(pt_sine_table.size() == PT_WAVE_LENGTH);
 
-// kept on purpose: the low half is -256, one step deeper than the high half.
+// quirk: the low half is -256, one step deeper than the high half.
 const Waveform pt_square_table = {
        0,    0,    0,    0,    0,    0,    0,    0,
        0,    0,    0,    0,    0,    0,    0,    0,
@@ -28,6 +29,7 @@ const Waveform pt_square_table = {
     -256, -256, -256, -256, -256, -256, -256, -256,
     -256, -256, -256, -256, -256, -256, -256, -256,
 };
+// clang-format on
 static_assert(pt_square_table.size() == PT_WAVE_LENGTH);
 
 Waveform pt_ramp_table{};

@@ -9,7 +9,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils
     ffmpeg sox python3 python3-numpy
-    libpng-dev clang openmpt123
+    libpng-dev clang clang-format openmpt123
     pulseaudio pulseaudio-utils
 )
 

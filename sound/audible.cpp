@@ -2,6 +2,8 @@
 // begin and what it mixed, and the frame loop's question of what is heard now.
 #include "sound/audible.h"
 
+#include "sound/output_modes.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,7 +14,9 @@ int64_t snd_audible_latency_us = 0;
 
 namespace {
 
-constexpr int64_t HISTORY_BYTES = 16 * SND_AUDIBLE_SCOPE_BYTES;  // 0.74 s of 16-bit samples
+constexpr int64_t HISTORY_SAMPLES = 32768;  // 0.74 s at 44100 Hz
+constexpr int64_t SAMPLES_PER_WORD = 4;     // 16 bits each: few atomic operations a copy
+constexpr int64_t HISTORY_WORDS = HISTORY_SAMPLES / SAMPLES_PER_WORD;
 constexpr uint64_t TICK_MARKS = 128;                             // 2.5 s of ticks at 50 a second
 constexpr int64_t US_PER_SECOND = 1000000;
 constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
@@ -39,8 +43,8 @@ int64_t halves_for(const char* driver) {
 
 // Written by the audio thread only. Every value is an atomic: a reader may
 // copy while the writer is at it, and then finds out from the counters.
-std::array<std::atomic<uint8_t>, HISTORY_BYTES> history{};  // the mixed bytes, as a ring
-std::atomic<uint64_t> history_written{0};                    // bytes ever written to it
+// The mixed samples as a ring, four to a word, by sample number.
+std::array<std::atomic<uint64_t>, HISTORY_WORDS> history{};
 
 struct TickMark {
     std::atomic<uint64_t> sample{0};  // the tick's first sample, counted from the first buffer
@@ -56,8 +60,10 @@ std::atomic<uint64_t> buffer_first_sample{0};
 std::atomic<int32_t> buffer_samples{0};
 std::atomic<int32_t> buffer_bytes_per_sample{0};
 
-// The audio thread's own running count; reset before playback starts.
+// The audio thread's own running count and the word it is filling; reset
+// before playback starts.
 uint64_t samples_mixed = 0;
+uint64_t filling = 0;
 int64_t called_us = 0;
 int32_t audible_rate = 44100;
 
@@ -103,18 +109,22 @@ int64_t snd_now_us() {
         .count();
 }
 
-void snd_audible_reset(int32_t rate, int32_t buffer_length, const char* driver) {
+void snd_audible_reset(int32_t rate) {
     audible_rate = rate;
     samples_mixed = 0;
+    filling = 0;
     ticks_marked.store(0, std::memory_order_relaxed);
-    history_written.store(0, std::memory_order_relaxed);
     buffer_called_us.store(-1, std::memory_order_relaxed);
+    snd_audible_estimate(SND_BUFFER_SAMPLES, nullptr);
+}
+
+void snd_audible_estimate(int32_t buffer_length, const char* driver) {
     // mend: an environment variable of the demo's own, the one exception: the
     // sound card's and the server's share of the delay is not known from here.
     int64_t extra_ms = 0;
     if (const char* text = std::getenv(LATENCY_VARIABLE)) extra_ms = std::strtol(text, nullptr, 10);
     snd_audible_latency_us =
-        halves_for(driver) * buffer_length * US_PER_SECOND / (2 * int64_t{rate}) + extra_ms * 1000;
+        halves_for(driver) * buffer_length * US_PER_SECOND / (2 * int64_t{audible_rate}) + extra_ms * 1000;
 }
 
 void snd_audible_begin_buffer() { called_us = snd_now_us(); }
@@ -128,12 +138,16 @@ void snd_audible_tick(int32_t sample_in_buffer, int32_t position) {
 }
 
 void snd_audible_end_buffer(const uint8_t* stream, int32_t samples, int32_t bytes_per_sample) {
-    const uint64_t written = history_written.load(std::memory_order_relaxed);
-    const auto bytes = static_cast<uint64_t>(samples) * static_cast<uint64_t>(bytes_per_sample);
-    for (uint64_t i = 0; i < bytes; ++i) {
-        history[(written + i) % HISTORY_BYTES].store(stream[i], std::memory_order_relaxed);
+    for (int32_t i = 0; i < samples; ++i) {
+        const uint64_t sample = samples_mixed + static_cast<uint64_t>(i);
+        const uint8_t* at = stream + i * bytes_per_sample;
+        const uint64_t value = bytes_per_sample == 2 ? uint64_t{at[0]} << 8 | at[1] : at[0];
+        const uint64_t lane = sample % SAMPLES_PER_WORD;
+        filling = (lane == 0 ? 0 : filling) | value << (16 * lane);
+        if (lane == SAMPLES_PER_WORD - 1 || i == samples - 1) {
+            history[(sample / SAMPLES_PER_WORD) % HISTORY_WORDS].store(filling, std::memory_order_relaxed);
+        }
     }
-    history_written.store(written + bytes, std::memory_order_release);
 
     const uint32_t sequence = buffer_sequence.load(std::memory_order_relaxed);
     buffer_sequence.store(sequence + 1, std::memory_order_relaxed);
@@ -158,15 +172,25 @@ int32_t snd_audible(int64_t now_us, SndAudible* out) {
                                     : SND_AUDIBLE_SCOPE_BYTES;
     const int64_t scope_samples = scope_bytes / b.bytes_per_sample;
     const int64_t newest = static_cast<int64_t>(b.first_sample) + b.samples - scope_samples;
-    const int64_t oldest = newest - (HISTORY_BYTES / 2) / b.bytes_per_sample;  // half the ring: far from the writer
+    const int64_t oldest = newest - HISTORY_SAMPLES / 2;  // half the ring: far from the writer
     if (heard > newest) heard = newest;
     if (heard < oldest) heard = oldest;
     if (heard < 0) heard = 0;
     out->position = position_at(static_cast<uint64_t>(heard));
-    const auto first_byte = static_cast<uint64_t>(heard * b.bytes_per_sample);
-    for (int32_t i = 0; i < scope_bytes; ++i) {
-        out->scope[i] = history[(first_byte + static_cast<uint64_t>(i)) % HISTORY_BYTES].load(
-            std::memory_order_relaxed);
+    uint64_t word = 0;
+    for (int64_t i = 0; i < scope_samples; ++i) {
+        const auto sample = static_cast<uint64_t>(heard + i);
+        const uint64_t lane = sample % SAMPLES_PER_WORD;
+        if (i == 0 || lane == 0) {
+            word = history[(sample / SAMPLES_PER_WORD) % HISTORY_WORDS].load(std::memory_order_relaxed);
+        }
+        const auto value = static_cast<uint16_t>(word >> (16 * lane));
+        if (b.bytes_per_sample == 2) {
+            out->scope[2 * i] = static_cast<uint8_t>(value >> 8);
+            out->scope[2 * i + 1] = static_cast<uint8_t>(value & 0xFF);
+        } else {
+            out->scope[i] = static_cast<uint8_t>(value);
+        }
     }
     out->scope_bytes = scope_bytes;
     return 1;

@@ -17,14 +17,18 @@
 int64_t snd_now_us();
 
 // The estimated time from the start of a callback to the first of its samples
-// being heard: what the SDL audio driver keeps queued before it (half a buffer
-// for "pulseaudio", a whole one for others; the buffer's length as SDL opened
-// it) plus GLIMMERFALL_AUDIO_LATENCY_MS, read once by snd_audible_reset.
+// being heard: what the audio driver keeps queued before it (half a buffer
+// for SDL's "pulseaudio", a whole one for others) plus
+// GLIMMERFALL_AUDIO_LATENCY_MS, read by snd_audible_estimate.
 extern int64_t snd_audible_latency_us;
 
-// Main thread, before playback: forgets what was published and estimates the
-// latency for this sample rate, buffer length and driver name (null: none).
-void snd_audible_reset(int32_t rate, int32_t buffer_samples, const char* driver);
+// Main thread, before playback: forgets what was published, for a stream of
+// `rate` samples a second, and estimates the latency of a whole buffer.
+inline constexpr int32_t SND_AUDIBLE_DEFAULT_RATE = 44100;
+void snd_audible_reset(int32_t rate);
+// Main thread, after the reset and before the stream starts: the latency for
+// the buffer length and driver name (null: unknown) the stream was opened with.
+void snd_audible_estimate(int32_t buffer_samples, const char* driver);
 
 // Audio thread, in the callback: its start, each tick's first sample within
 // the buffer and the position that tick set, then the mixed bytes.

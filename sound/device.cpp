@@ -1,11 +1,10 @@
 // The device state and the nine voice operations. The operations write only the
-// control bank; the mixer merges it into the working bank (snapshot_voice) at the
+// control bank; the mixer (mixer.cpp) merges it into the working bank at the
 // start of every mixing call, so the replayer never touches a running position.
 #include "sound/device.h"
 
 #include <cmath>
 
-#include "sound/fixed32.h"
 
 DeviceState device;
 
@@ -91,7 +90,7 @@ void select_voice(int32_t voice) { device.current_voice = &device.control_voices
 
 int32_t define_sample(int32_t slot, const int8_t* data, int32_t length,
                       int32_t loop_start, int32_t loop_end, int32_t looping) {
-    // guard: a damaged module can give a loop that ends (or starts) past its
+    // mend: a damaged module can give a loop that ends (or starts) past its
     // sample. Held to the sample's length, the loop can never steer the play
     // position outside the bytes the sample owns.
     if (loop_end > length) loop_end = length;
@@ -112,28 +111,4 @@ void device_reset(int32_t rate) {
     device.control_voices.fill(fresh);
     device.mix_voices.fill(fresh);
     device.sample_slots.fill(SampleSlot{});
-}
-
-void snapshot_voice(int32_t index) {
-    Voice& control = device.control_voices[index];
-    Voice& working = device.mix_voices[index];
-    const Fixed32 position = voice_position(working);
-    const Fixed32 step = voice_step(working);
-    working = control;
-    // The running position and step belong to the mixer; the replayer's values
-    // replace them only when it has set new ones since the last merge.
-    if (control.pos_changed == 0)
-        store_position(working, position);
-    else
-        control.pos_changed = 0;
-    if (control.step_changed == 0)
-        store_step(working, step);
-    else
-        control.step_changed = 0;
-}
-
-void advance_position(Voice& voice) {
-    Fixed32 position = voice_position(voice);
-    position += voice_step(voice);
-    store_position(voice, position);
 }

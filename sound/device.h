@@ -1,10 +1,12 @@
-// The software mixer: 32 voices playing signed 8-bit samples straight out of the
-// module image, summed in integer fixed point into a mono or stereo stream.
+// The sound device: the bank of voices the replayer writes. Up to 32 voices,
+// each playing signed 8-bit sample data straight out of the module image, the
+// sample slots they are bound to, and the nine voice operations.
 //
 // The replayer drives it only through the installed SoundDevice operations
-// (`device.ops`). Those write the control bank; every mixing call first merges
-// each control voice into its working copy (snapshot_voice), which owns the
-// running 32.32 play position and step.
+// (`device.ops`). Those write the control bank; the mixer (sound/mixer.h)
+// merges each control voice into its working copy at the start of every
+// mixing call, and the working copy owns the running 32.32 play position and
+// step.
 #pragma once
 
 #include <array>
@@ -53,6 +55,7 @@ struct SoundDevice {
 };
 
 inline constexpr int DEVICE_VOICES = 32;
+inline constexpr int DEVICE_SAMPLE_SLOTS = 32;   // sample numbers 0..31
 inline constexpr int DEVICE_MIX_BUFFER = 20480;  // sums; mono samples or 2 x stereo frames
 inline constexpr int32_t DEVICE_CLOCK = 3546836; // Amiga clock used for period to step
 inline constexpr int32_t DEVICE_MAX_MASTER_VOLUME = 252;
@@ -65,7 +68,7 @@ struct DeviceState {
     std::array<Voice, DEVICE_VOICES> control_voices{};
     std::array<Voice, DEVICE_VOICES> mix_voices{};
     Voice* current_voice = nullptr;
-    std::array<SampleSlot, DEVICE_VOICES> sample_slots{};
+    std::array<SampleSlot, DEVICE_SAMPLE_SLOTS> sample_slots{};
     std::array<int32_t, DEVICE_MIX_BUFFER> mix_buffer{};
     SoundDevice ops{};  // installed operations; null until device_install
 };
@@ -74,7 +77,7 @@ struct DeviceState {
 // sound plays, the timer thread without sound, the loading thread before.
 extern DeviceState device;
 
-// The mixer's own operation table, the one both output drivers install.
+// The device's own operation table, the one every output driver installs.
 extern const SoundDevice mixer_device;
 
 // The nine operations of `mixer_device`.
@@ -91,11 +94,3 @@ int32_t define_sample(int32_t slot, const int8_t* data, int32_t length,
 
 void device_install();
 void device_reset(int32_t rate);
-void snapshot_voice(int32_t index);
-void advance_position(Voice& voice);
-
-// Mix `count` samples (mono) or frames (stereo) into `out`: signed 16-bit high
-// byte first when `sixteen_bit` is non-zero, else unsigned 8-bit. `count` is at
-// most DEVICE_MIX_BUFFER (mono) or half of it (stereo).
-void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit);
-void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit);

@@ -1,5 +1,7 @@
 // mix_mono and mix_stereo: merge the control bank, sum every audible voice into
 // `device.mix_buffer`, then convert the sums into the output stream in one pass.
+// Also the merge of one voice (snapshot_voice) and the position step
+// (advance_position) they are built from.
 #include "sound/mixer.h"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "sound/device.h"
 #include "sound/fixed32.h"
 
 namespace {
@@ -18,12 +19,12 @@ constexpr uint32_t FULL_SCALE = 255;
 constexpr int32_t PAN_RIGHT = 255;  // pan 0 is all left, 255 all right
 
 constexpr int WEIGHT_SHIFT = 26;      // top 6 bits of the fraction: 0..63
-constexpr int32_t WEIGHT_TOTAL = 63;  // quirk kept on purpose: the two weights add up to 63, not 64
+constexpr int32_t WEIGHT_TOTAL = 63;  // quirk: the two weights add up to 63, not 64
 constexpr int WEIGHTED_SHIFT = 6;
 
 constexpr int32_t S16_MIN = -32768;
 constexpr int32_t S16_MAX = 32767;
-constexpr int U8_SHIFT = 9;  // quirk kept on purpose: 9, not 8, so 8-bit output runs at half scale
+constexpr int U8_SHIFT = 9;  // quirk: 9, not 8, so 8-bit output runs at half scale
 constexpr int32_t U8_MIN = -128;
 constexpr int32_t U8_MAX = 127;
 constexpr int32_t U8_OFFSET = 128;
@@ -62,7 +63,7 @@ constexpr int32_t unsigned_gain(uint32_t product) {
     return static_cast<int32_t>((product >> GAIN_SHIFT) / GAIN_DIVISOR);
 }
 
-// guard: the mixer reads only the sample's own `length` bytes; a read at or
+// mend: the mixer reads only the sample's own `length` bytes; a read at or
 // past the end (the byte at `loop_end` when the loop ends the sample, or the
 // interpolating loop's next byte) gives 0. The sample sits somewhere inside the
 // module image and the device does not know where the image ends, so nothing
@@ -181,6 +182,30 @@ void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_b
 }
 
 }  // namespace
+
+void snapshot_voice(int32_t index) {
+    Voice& control = device.control_voices[index];
+    Voice& working = device.mix_voices[index];
+    const Fixed32 position = voice_position(working);
+    const Fixed32 step = voice_step(working);
+    working = control;
+    // The running position and step belong to the mixer; the replayer's values
+    // replace them only when it has set new ones since the last merge.
+    if (control.pos_changed == 0)
+        store_position(working, position);
+    else
+        control.pos_changed = 0;
+    if (control.step_changed == 0)
+        store_step(working, step);
+    else
+        control.step_changed = 0;
+}
+
+void advance_position(Voice& voice) {
+    Fixed32 position = voice_position(voice);
+    position += voice_step(voice);
+    store_position(voice, position);
+}
 
 int32_t mono_gain(int32_t volume, int32_t master_volume) {
     return unsigned_gain(static_cast<uint32_t>(volume) * static_cast<uint32_t>(master_volume) *

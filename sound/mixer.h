@@ -1,9 +1,29 @@
-// The mixer's building blocks below mix_mono and mix_stereo (sound/device.h):
-// the integer gains and the two conversions of the 32-bit sums into the output
-// stream. Tests and the benchmark use them directly.
+// The software mixer: plays the device's voices (sound/device.h) and sums them
+// in integer fixed point into a mono or stereo stream.
+//
+// Every mixing call first merges each control voice into its working copy
+// (snapshot_voice), then advances the working voices through their samples,
+// sums them into `device.mix_buffer` and converts the sums into the stream in
+// one pass. Below the two entries sit the building blocks: the integer gains
+// and the two conversions, which tests and the benchmark use directly.
 #pragma once
 
 #include <cstdint>
+
+#include "sound/device.h"
+
+// Mix `count` samples (mono) or frames (stereo) into `out`: signed 16-bit high
+// byte first when `sixteen_bit` is non-zero, else unsigned 8-bit. `count` is at
+// most DEVICE_MIX_BUFFER (mono) or half of it (stereo).
+void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit);
+void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit);
+
+// Merges control voice `index` into its working copy: the replayer's position
+// and step replace the running ones only when it has set new ones since.
+void snapshot_voice(int32_t index);
+
+// One output sample's step: the 64-bit add of the step to the position.
+void advance_position(Voice& voice);
 
 // Gain of a voice in a mono stream: 129 for volume 64 at master volume 64.
 // The product is taken unsigned and shifted logically, so the whole formula is

@@ -13,6 +13,7 @@
 
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/schedule.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ constexpr uint16_t WAV_FORMAT_PCM = 1;
 // The RIFF size field must hold 36 + data bytes in 32 bits.
 constexpr uint32_t WAV_MAX_DATA_BYTES = 0xFFFFFFFFu - (WAV_HEADER_BYTES - 8);
 
-constexpr int32_t WAV_MAX_BUFFER_BYTES = WAV_OUTPUT_BUFFER_SAMPLES * 2;
+constexpr int32_t WAV_MAX_BUFFER_BYTES = WAV_OUTPUT_BUFFER_SAMPLES * SND_MAX_BYTES_PER_SAMPLE;
+constexpr const char* WAV_RATE_ERROR = "WAV output rate must be 22050 or 44100";
 
 struct WavFile {
     std::FILE* file = nullptr;
@@ -131,8 +133,9 @@ void wav_reset() { device_reset(wav.rate); }
 const OutputDriver wav_output_driver{wav_close, wav_idle, wav_idle, wav_idle, wav_reset};
 
 int32_t wav_output_install(const char* path, int32_t rate) {
-    if (rate != 22050 && rate != 44100) {
-        device_error = "WAV output rate must be 22050 or 44100";
+    const int32_t mode = snd_output_mode_at(rate);
+    if (mode < 0) {
+        device_error = WAV_RATE_ERROR;
         return 0;
     }
     wav_close();  // a file still open from an earlier install is finished first
@@ -141,7 +144,7 @@ int32_t wav_output_install(const char* path, int32_t rate) {
         fail("cannot create WAV file", std::strerror(errno));
         return 0;
     }
-    wav = WavFile{file, rate, rate == 44100 ? 2 : 1, 0, 1};
+    wav = WavFile{file, rate, SND_OUTPUT_MODES[static_cast<size_t>(mode)].bytes_per_sample, 0, 1};
     const auto header = make_header(wav.rate, wav.bytes_per_sample, 0);
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
         fail("cannot write WAV file", std::strerror(errno));
@@ -153,6 +156,21 @@ int32_t wav_output_install(const char* path, int32_t rate) {
     output_driver = wav_output_driver;
     device_install();
     device_name = "WAV file";
+    return 1;
+}
+
+int32_t snd_select_wav_output(const char* path, int32_t rate) {
+    const int32_t mode = snd_output_mode_at(rate);
+    if (mode < 0) {
+        device_error = WAV_RATE_ERROR;
+        return 0;
+    }
+    // Mode first, as with SDL audio, so the callback mixes the file's format.
+    snd_output_mode = mode;
+    if (!wav_output_install(path, rate)) {
+        return 0;
+    }
+    snd_use_installed_output(SndPacing{});
     return 1;
 }
 

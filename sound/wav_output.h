@@ -15,8 +15,9 @@
 #include <cstdint>
 
 #include "sound/output.h"
+#include "sound/output_modes.h"
 
-inline constexpr int32_t WAV_OUTPUT_BUFFER_SAMPLES = 2048;
+inline constexpr int32_t WAV_OUTPUT_BUFFER_SAMPLES = SND_BUFFER_SAMPLES;
 
 // close = finish the file (lengths into the header); reset = device_reset(rate).
 extern const OutputDriver wav_output_driver;
@@ -29,7 +30,8 @@ int32_t wav_output_install(const char* path, int32_t rate);
 
 // Like snd_select_output, with the WAV output at 22050 or 44100 Hz: sets
 // snd_output_mode to 1 or 2, installs, empties the registry, resets the device
-// to the rate, master volume 64. Defined with the rest of the front.
+// to the rate, master volume 64. No pacing: snd_start then starts neither SDL
+// audio nor a timer, and snd_start_ms stays 0.
 int32_t snd_select_wav_output(const char* path, int32_t rate);
 
 // Mixes one 2048-sample buffer through snd_audio_callback and appends it to the

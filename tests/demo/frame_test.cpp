@@ -13,7 +13,7 @@
 
 #include "demo/passes.h"
 #include "demo/runtime.h"
-#include "sound/front.h"
+#include "sound/scope.h"
 
 namespace {
 

@@ -22,9 +22,12 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include "replayer/module_format.h"
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
 
@@ -146,7 +149,7 @@ static_assert(std::atomic<const PatternCell*>::is_always_lock_free);
 // portamento, vibrato, tremolo, volume slides, retrigger, note cut and delay,
 // sample offset), over three patterns played in a loop.
 std::vector<uint8_t> busy_32_channel_module() {
-    ModWriter w(32);
+    ModWriter w(PT_MAX_CHANNELS);
     ModSample loop_sample;
     loop_sample.name = "loop";
     for (int i = 0; i < 512; ++i) loop_sample.data.push_back(static_cast<int8_t>((i * 7) % 200 - 100));
@@ -169,8 +172,8 @@ std::vector<uint8_t> busy_32_channel_module() {
     };
     constexpr int kEffects = static_cast<int>(std::size(effects));
     for (int p = 0; p < 3; ++p) {
-        for (int row = 0; row < MODW_ROWS; ++row) {
-            for (int c = 0; c < 32; ++c) {
+        for (int row = 0; row < PT_ROWS; ++row) {
+            for (int c = 0; c < w.channels(); ++c) {
                 const Effect& e = effects[(row + c + p) % kEffects];
                 const int note = (row % 2 == 0) ? 12 + (row + 3 * c + 5 * p) % 60 : -1;
                 w.set_cell(p, row, c, modw_note(note, (c + row) % 3 == 0 ? b : a, e.effect, e.param));
@@ -194,7 +197,7 @@ Counts count_callbacks(int32_t rate, int callbacks, void (*observer)() = nullptr
     std::vector<uint8_t> image = busy_32_channel_module();
     EXPECT_EQ(snd_select_wav_output(wav.c_str(), rate), 1) << device_error;
     EXPECT_EQ(snd_load_module(image.data(), image.size()), 1);
-    EXPECT_EQ(pt_channel_count.load(), 32);
+    EXPECT_EQ(pt_channel_count.load(), PT_MAX_CHANNELS);
     snd_tick_observer = observer;
     snd_start(50);
     const size_t bytes = rate == 44100 ? 2 * WAV_OUTPUT_BUFFER_SAMPLES : WAV_OUTPUT_BUFFER_SAMPLES;

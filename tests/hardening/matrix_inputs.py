@@ -16,6 +16,7 @@ import random
 import struct
 import sys
 
+# The MOD layout, as replayer/module_format.h names it (PT_PATTERNS_AT, PT_TAG_AT, ...).
 HEADER_BYTES = 1084
 TAG_AT = 1080
 ORDERS_AT = 952

@@ -23,9 +23,12 @@
 #include <unistd.h>
 
 #include "demo/timeline.h"
+#include "replayer/module_format.h"
 #include "sound/audible.h"
-#include "sound/front.h"
 #include "sound/output.h"
+#include "sound/query.h"
+#include "sound/scope.h"
+#include "sound/select.h"
 
 namespace {
 
@@ -112,7 +115,7 @@ class SoundThreads : public ::testing::TestWithParam<Case> {};
 TEST_P(SoundThreads, TicksAndFrameReadsRunTogetherWithoutARace) {
     const Case& c = GetParam();
     const size_t size = read_song();
-    ASSERT_GT(size, 1084u) << "the build writes " GLIM_BUILD_DIR "/tavrel2.mod";
+    ASSERT_GT(size, PT_PATTERNS_AT) << "the build writes " GLIM_BUILD_DIR "/tavrel2.mod";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0) << SDL_GetError();
     feed_choice(c.choice);

@@ -37,6 +37,8 @@ TEST_P(EffectKeyTest, SendsTheExpectedCalls) {
 #define P(n) "set_period(" #n ")"
 #define V(n) "set_volume(" #n ")"
 
+// One case a line or two: name, cells, then the trace.
+// clang-format off
 const EffectCase kCases[] = {
     {"Key0_Param0_DoesNothing", {B, {0, -1, 0, 0x00}}, ""},
     {"Key0_47_Arpeggio", {B, {0, -1, 0, 0x47}},
@@ -120,6 +122,7 @@ const EffectCase kCases[] = {
     {"SampleWithoutANote", {B, {3, -1, 0, 0}}, "0:" V(30) " 0:set_panning(112) 0:set_sample(3)"},
     {"NoteWithoutASampleUsesItsFinetune", {{2, 0}, {0, 24, 0, 0}}, "0:" P(875) " 0:set_position(0)"},
 };
+// clang-format on
 
 #undef P
 #undef V

@@ -7,6 +7,7 @@
 
 #include "recording_device.h"
 #include "replayer/module.h"
+#include "replayer/module_format.h"
 #include "replayer/player.h"
 #include "tools/modwriter/mod_writer.h"
 
@@ -18,14 +19,15 @@ constexpr int kTicks = 3000;
 std::vector<uint8_t> random_image(std::mt19937& rng) {
     auto byte = [&] { return static_cast<uint8_t>(rng() & 0xFF); };
     const int patterns = 1 + static_cast<int>(rng() % 4);
-    const size_t pattern_end = MODW_HEADER_BYTES + 1024 * static_cast<size_t>(patterns);
+    constexpr size_t pattern_bytes = pt_pattern_bytes(4);
+    const size_t pattern_end = PT_PATTERNS_AT + pattern_bytes * static_cast<size_t>(patterns);
     std::vector<uint8_t> image(pattern_end + rng() % 4000);
     for (uint8_t& b : image) b = byte();
-    for (int i = 0; i < 128; ++i) image[952 + i] = static_cast<uint8_t>(rng() % patterns);
+    for (size_t i = 0; i < PT_ORDERS; ++i) image[PT_ORDERS_AT + i] = static_cast<uint8_t>(rng() % patterns);
     const char* tag = "M.K.";
-    for (int i = 0; i < 4; ++i) image[1080 + i] = static_cast<uint8_t>(tag[i]);
+    for (size_t i = 0; i < PT_TAG_BYTES; ++i) image[PT_TAG_AT + i] = static_cast<uint8_t>(tag[i]);
     // Cut a few inside the patterns (refused) and most among the samples.
-    const size_t keep = rng() % 8 == 0 ? MODW_HEADER_BYTES + rng() % (1024 * patterns)
+    const size_t keep = rng() % 8 == 0 ? PT_PATTERNS_AT + rng() % (pattern_bytes * patterns)
                                        : pattern_end + rng() % (image.size() - pattern_end + 1);
     image.resize(keep);
     return image;

@@ -230,20 +230,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Empty", [](const ModWriter&, std::vector<uint8_t>& i) { i.clear(); },
                     "pt_takemod error: module is shorter than its header!"},
-        RefusalCase{"HeaderCut", [](const ModWriter&, std::vector<uint8_t>& i) { i.resize(1083); },
+        RefusalCase{"HeaderCut",
+                    [](const ModWriter&, std::vector<uint8_t>& i) { i.resize(PT_PATTERNS_AT - 1); },
                     "pt_takemod error: module is shorter than its header!"},
-        RefusalCase{"NoPatterns", [](const ModWriter&, std::vector<uint8_t>& i) { i.resize(1084); },
+        RefusalCase{"NoPatterns", [](const ModWriter&, std::vector<uint8_t>& i) { i.resize(PT_PATTERNS_AT); },
                     "pt_takemod error: module is shorter than its patterns!"},
         RefusalCase{"LastPatternCut",
                     [](const ModWriter& m, std::vector<uint8_t>& i) { i.resize(m.pattern_offset(2) - 1); },
                     "pt_takemod error: module is shorter than its patterns!"},
-        RefusalCase{"Order128", [](const ModWriter&, std::vector<uint8_t>& i) { i[952 + 1] = 128; },
+        RefusalCase{"Order128", [](const ModWriter&, std::vector<uint8_t>& i) { i[PT_ORDERS_AT + 1] = 128; },
                     "pt_takemod error: order list names a pattern above 127!"},
         RefusalCase{"Order255PastSongEnd",
-                    [](const ModWriter&, std::vector<uint8_t>& i) { i[952 + 127] = 255; },
+                    [](const ModWriter&, std::vector<uint8_t>& i) { i[PT_ORDERS_AT + PT_ORDERS - 1] = 255; },
                     "pt_takemod error: order list names a pattern above 127!"},
         RefusalCase{"FifteenSampleLayout",
-                    [](const ModWriter&, std::vector<uint8_t>& i) { std::memset(&i[1080], 0, 4); },
+                    [](const ModWriter&, std::vector<uint8_t>& i) {
+                        std::memset(&i[PT_TAG_AT], 0, PT_TAG_BYTES);
+                    },
                     "pt_takemod error: unknown module type!"}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -16,6 +16,7 @@
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "sound/device.h"
+#include "sound/mixer.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "replayer/module.h"
+#include "replayer/module_format.h"
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "tools/modwriter/mod_writer.h"
@@ -12,6 +13,13 @@
 namespace {
 
 uint32_t word_at(const std::vector<uint8_t>& b, size_t at) { return (b[at] << 8) | b[at + 1]; }
+
+constexpr size_t kPattern4 = pt_pattern_bytes(4);  // one pattern of a 4-channel module
+constexpr size_t kRow4 = 4 * PT_CELL_BYTES;
+
+std::string tag_of(const std::vector<uint8_t>& b) {
+    return std::string(b.begin() + PT_TAG_AT, b.begin() + PT_TAG_AT + PT_TAG_BYTES);
+}
 
 ModSample sample_of(size_t bytes, int8_t fill, uint8_t volume, uint32_t loop_start, uint32_t loop_length) {
     ModSample s;
@@ -41,38 +49,39 @@ ModWriter two_pattern_module() {
 
 TEST(ModWriter, LaysOutTheModBytes) {
     const std::vector<uint8_t> b = two_pattern_module().bytes();
-    ASSERT_EQ(b.size(), 1084u + 3 * 1024 + 6 + 4);  // patterns 0..2, then both samples' data
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 20), "a title longer than ");
-    // sample 1 header at 20: name, length 3 words, finetune, volume, loop 0 / 1 word
-    EXPECT_EQ(b[20], 's');
-    EXPECT_EQ(word_at(b, 20 + 22), 3u);
-    EXPECT_EQ(b[20 + 25], 40);
-    EXPECT_EQ(word_at(b, 20 + 26), 0u);
-    EXPECT_EQ(word_at(b, 20 + 28), 1u);
-    EXPECT_EQ(word_at(b, 20 + 30 + 22), 0u);  // sample 2 is empty
-    const size_t h28 = 20 + 30 * 27;
-    EXPECT_EQ(word_at(b, h28 + 22), 2u);
-    EXPECT_EQ(b[h28 + 25], 200);  // stored as given
-    EXPECT_EQ(word_at(b, h28 + 26), 1u);
-    EXPECT_EQ(b[950], 2);    // song length
-    EXPECT_EQ(b[951], 127);  // restart, as given
-    EXPECT_EQ(b[952], 0);
-    EXPECT_EQ(b[953], 2);
-    EXPECT_EQ(b[954], 0);
-    EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "M.K.");
+    ASSERT_EQ(b.size(), PT_PATTERNS_AT + 3 * kPattern4 + 6 + 4);  // patterns 0..2, then both samples' data
+    EXPECT_EQ(std::string(b.begin(), b.begin() + PT_TITLE_BYTES), "a title longer than ");
+    // sample 1: name, length 3 words, finetune, volume, loop 0 / 1 word
+    const size_t h1 = pt_sample_header_at(1);
+    EXPECT_EQ(b[h1], 's');
+    EXPECT_EQ(word_at(b, h1 + PT_SAMPLE_LENGTH_AT), 3u);
+    EXPECT_EQ(b[h1 + PT_SAMPLE_VOLUME_AT], 40);
+    EXPECT_EQ(word_at(b, h1 + PT_SAMPLE_LOOP_START_AT), 0u);
+    EXPECT_EQ(word_at(b, h1 + PT_SAMPLE_LOOP_LENGTH_AT), 1u);
+    EXPECT_EQ(word_at(b, pt_sample_header_at(2) + PT_SAMPLE_LENGTH_AT), 0u);  // sample 2 is empty
+    const size_t h28 = pt_sample_header_at(28);
+    EXPECT_EQ(word_at(b, h28 + PT_SAMPLE_LENGTH_AT), 2u);
+    EXPECT_EQ(b[h28 + PT_SAMPLE_VOLUME_AT], 200);  // stored as given
+    EXPECT_EQ(word_at(b, h28 + PT_SAMPLE_LOOP_START_AT), 1u);
+    EXPECT_EQ(b[PT_SONG_LENGTH_AT], 2);
+    EXPECT_EQ(b[PT_RESTART_AT], 127);  // as given
+    EXPECT_EQ(b[PT_ORDERS_AT], 0);
+    EXPECT_EQ(b[PT_ORDERS_AT + 1], 2);
+    EXPECT_EQ(b[PT_ORDERS_AT + 2], 0);
+    EXPECT_EQ(tag_of(b), "M.K.");
     // pattern 0 row 0 channel 0: sample 1, period 856 = 0x358, effect F, param 6
-    EXPECT_EQ(b[1084], 0x03);
-    EXPECT_EQ(b[1085], 0x58);
-    EXPECT_EQ(b[1086], 0x1F);
-    EXPECT_EQ(b[1087], 0x06);
+    EXPECT_EQ(b[PT_PATTERNS_AT], 0x03);
+    EXPECT_EQ(b[PT_PATTERNS_AT + 1], 0x58);
+    EXPECT_EQ(b[PT_PATTERNS_AT + 2], 0x1F);
+    EXPECT_EQ(b[PT_PATTERNS_AT + 3], 0x06);
     // pattern 2 row 63 channel 3: sample 28 = 0x1C split as 0x10 | 0xC0, period 113
-    const size_t cell = 1084 + 2 * 1024 + 63 * 16 + 3 * 4;
+    const size_t cell = PT_PATTERNS_AT + 2 * kPattern4 + 63 * kRow4 + 3 * PT_CELL_BYTES;
     EXPECT_EQ(b[cell], 0x10);
     EXPECT_EQ(b[cell + 1], 113);
     EXPECT_EQ(b[cell + 2], 0xCC);
     EXPECT_EQ(b[cell + 3], 0x20);
-    EXPECT_EQ(static_cast<int8_t>(b[1084 + 3 * 1024]), 5);       // sample 1's data
-    EXPECT_EQ(static_cast<int8_t>(b[1084 + 3 * 1024 + 6]), -3);  // then sample 28's
+    EXPECT_EQ(static_cast<int8_t>(b[PT_PATTERNS_AT + 3 * kPattern4]), 5);       // sample 1's data
+    EXPECT_EQ(static_cast<int8_t>(b[PT_PATTERNS_AT + 3 * kPattern4 + 6]), -3);  // then sample 28's
 }
 
 // The offsets name the bytes bytes() puts there: patterns after the header, the
@@ -80,10 +89,10 @@ TEST(ModWriter, LaysOutTheModBytes) {
 TEST(ModWriter, OffsetsMatchTheLayout) {
     ModWriter w = two_pattern_module();
     const std::vector<uint8_t> b = w.bytes();
-    EXPECT_EQ(w.pattern_offset(0), MODW_HEADER_BYTES);
-    EXPECT_EQ(w.pattern_offset(2), 1084u + 2 * 1024);
-    EXPECT_EQ(b[w.pattern_offset(2) + 63 * 16 + 3 * 4], 0x10);  // sample 28's cell
-    EXPECT_EQ(w.sample_offset(1), 1084u + 3 * 1024);
+    EXPECT_EQ(w.pattern_offset(0), PT_PATTERNS_AT);
+    EXPECT_EQ(w.pattern_offset(2), PT_PATTERNS_AT + 2 * kPattern4);
+    EXPECT_EQ(b[w.pattern_offset(2) + 63 * kRow4 + 3 * PT_CELL_BYTES], 0x10);  // sample 28's cell
+    EXPECT_EQ(w.sample_offset(1), PT_PATTERNS_AT + 3 * kPattern4);
     EXPECT_EQ(static_cast<int8_t>(b[w.sample_offset(1)]), 5);
     EXPECT_EQ(w.sample_offset(2), w.sample_offset(1) + 6);
     EXPECT_EQ(w.sample_offset(28), w.sample_offset(2));  // sample 2 and 3..27 are empty
@@ -92,7 +101,7 @@ TEST(ModWriter, OffsetsMatchTheLayout) {
 
     ModWriter six(6);
     six.set_orders({3});
-    EXPECT_EQ(six.pattern_offset(1), 1084u + 64 * 6 * 4);
+    EXPECT_EQ(six.pattern_offset(1), PT_PATTERNS_AT + pt_pattern_bytes(6));
     EXPECT_EQ(six.sample_offset(1), six.bytes().size()) << "patterns 0..3 and no sample data";
 }
 
@@ -113,7 +122,7 @@ TEST(ModWriter, ModuleLoadsWithTheReplayer) {
     EXPECT_EQ(first.note, 24);
     EXPECT_EQ(first.effect, 0xF);
     EXPECT_EQ(first.param, 6);
-    const PatternCell last = pt_module.patterns[2][63 * 4 + 3];
+    const PatternCell last = pt_module.patterns[2][63 * 4 + 3];  // row 63, channel 3
     EXPECT_EQ(last.sample, 28);
     EXPECT_EQ(last.note, 59);
     EXPECT_EQ(pt_module.patterns[1][5].note, PT_NO_NOTE);  // unnamed pattern: silent
@@ -127,8 +136,8 @@ TEST(ModWriter, TagsFollowTheChannelCount) {
     ModWriter eight(8);
     eight.set_orders({0});
     const std::vector<uint8_t> b = eight.bytes();
-    EXPECT_EQ(b.size(), 1084u + 64 * 8 * 4);
-    EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "8CHN");
+    EXPECT_EQ(b.size(), PT_PATTERNS_AT + pt_pattern_bytes(8));
+    EXPECT_EQ(tag_of(b), "8CHN");
 }
 
 TEST(ModWriter, NoteNames) {
@@ -170,11 +179,11 @@ TEST(ModWriter, KeepsOddValuesForLoaderFixtures) {
     w.set_orders({0, 5});
     w.set_song_length(1);
     const std::vector<uint8_t> b = w.bytes();
-    EXPECT_EQ(b[950], 1);
-    EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "m.k.");
-    EXPECT_EQ(word_at(b, 20 + 26), 50u);
-    EXPECT_EQ(word_at(b, 20 + 28), 100u);
-    EXPECT_EQ(b.size(), 1084u + 6 * 1024 + 4);  // patterns 0..5 although only 1 entry plays
+    EXPECT_EQ(b[PT_SONG_LENGTH_AT], 1);
+    EXPECT_EQ(tag_of(b), "m.k.");
+    EXPECT_EQ(word_at(b, pt_sample_header_at(1) + PT_SAMPLE_LOOP_START_AT), 50u);
+    EXPECT_EQ(word_at(b, pt_sample_header_at(1) + PT_SAMPLE_LOOP_LENGTH_AT), 100u);
+    EXPECT_EQ(b.size(), PT_PATTERNS_AT + 6 * kPattern4 + 4);  // patterns 0..5 although only 1 entry plays
 }
 
 }  // namespace

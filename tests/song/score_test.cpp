@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "replayer/module_format.h"
 #include "tools/modwriter/mod_writer.h"
 #include "tools/songgen/score.h"
 
@@ -56,9 +57,9 @@ TEST(Score, BarsBecomeCells) {
     EXPECT_EQ(w.cell(3, 0, 0).effect, 0xF);
 
     const std::vector<uint8_t> b = w.bytes();
-    EXPECT_EQ(b[950], 2);
-    EXPECT_EQ(b[951], 1);
-    EXPECT_EQ(b[952], 3);
+    EXPECT_EQ(b[PT_SONG_LENGTH_AT], 2);
+    EXPECT_EQ(b[PT_RESTART_AT], 1);
+    EXPECT_EQ(b[PT_ORDERS_AT], 3);
 }
 
 TEST(Score, FixedSamplesKeepTheirNotes) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "replayer/module_format.h"
 #include "tests/song/song_probe.h"
 #include "tools/songgen/songs.h"
 
@@ -38,29 +39,34 @@ const SongCase SONGS[] = {
     {"fast_song", "/tests/fast-song.mod", 1, 1.8, 2.0, 22.0, 27.0},
 };
 
-// The raw file, read the way the loader does.
+// The raw file, read the way the loader does: four channels ("M.K.").
 struct ModFile {
+    static constexpr int kChannels = 4;
+    static constexpr size_t kPatternBytes = pt_pattern_bytes(kChannels);
     std::vector<uint8_t> bytes;
     int highest = 0;
 
     uint32_t word(size_t at) const { return (bytes[at] << 8) | bytes[at + 1]; }
-    size_t header(int s) const { return 20 + 30 * static_cast<size_t>(s - 1); }
+    size_t header(int s) const { return pt_sample_header_at(s); }
     std::string sample_name(int s) const {
         const auto* p = reinterpret_cast<const char*>(&bytes[header(s)]);
-        return std::string(p, strnlen(p, 22));
+        return std::string(p, strnlen(p, PT_SAMPLE_NAME_BYTES));
     }
-    uint32_t length(int s) const { return 2 * word(header(s) + 22); }
-    uint32_t loop_start(int s) const { return 2 * word(header(s) + 26); }
-    uint32_t loop_length(int s) const { return 2 * word(header(s) + 28); }
-    int song_length() const { return bytes[950]; }
-    int order(int e) const { return bytes[952 + static_cast<size_t>(e)]; }
+    uint32_t length(int s) const { return 2 * word(header(s) + PT_SAMPLE_LENGTH_AT); }
+    uint32_t loop_start(int s) const { return 2 * word(header(s) + PT_SAMPLE_LOOP_START_AT); }
+    uint32_t loop_length(int s) const { return 2 * word(header(s) + PT_SAMPLE_LOOP_LENGTH_AT); }
+    int song_length() const { return bytes[PT_SONG_LENGTH_AT]; }
+    int restart() const { return bytes[PT_RESTART_AT]; }
+    int order(int e) const { return bytes[PT_ORDERS_AT + static_cast<size_t>(e)]; }
     const uint8_t* cell(int pattern, int row, int ch) const {
-        return &bytes[1084 + static_cast<size_t>(pattern) * 1024 + static_cast<size_t>(row) * 16 + static_cast<size_t>(ch) * 4];
+        const size_t at_row = PT_PATTERNS_AT + static_cast<size_t>(pattern) * kPatternBytes +
+                              static_cast<size_t>(row) * kChannels * PT_CELL_BYTES;
+        return &bytes[at_row + static_cast<size_t>(ch) * PT_CELL_BYTES];
     }
     static int sample_of(const uint8_t* c) { return (c[0] & 0xF0) | (c[2] >> 4); }
     static int period_of(const uint8_t* c) { return ((c[0] & 0x0F) << 8) | c[1]; }
     size_t sample_data(int s) const {
-        size_t at = 1084 + static_cast<size_t>(highest + 1) * 1024;
+        size_t at = PT_PATTERNS_AT + static_cast<size_t>(highest + 1) * kPatternBytes;
         for (int k = 1; k < s; ++k) at += length(k);
         return at;
     }
@@ -69,8 +75,10 @@ struct ModFile {
 ModFile load(const SongCase& c) {
     ModFile f;
     f.bytes = probe_read_file(std::string(GLIM_BUILD_DIR) + c.file);
-    if (f.bytes.size() >= 1084)
-        f.highest = *std::max_element(f.bytes.begin() + 952, f.bytes.begin() + 952 + 128);
+    if (f.bytes.size() >= PT_PATTERNS_AT) {
+        const auto orders = f.bytes.begin() + PT_ORDERS_AT;
+        f.highest = *std::max_element(orders, orders + PT_ORDERS);
+    }
     return f;
 }
 
@@ -81,18 +89,19 @@ class SongForm : public testing::TestWithParam<SongCase> {};
 TEST_P(SongForm, FileFitsTheDemo) {
     const SongCase& song = GetParam();
     const ModFile f = load(song);
-    ASSERT_GE(f.bytes.size(), 1084u) << song.file << " is missing or short";
+    ASSERT_GE(f.bytes.size(), PT_PATTERNS_AT) << song.file << " is missing or short";
     EXPECT_LE(f.bytes.size(), SONG_MAX_BYTES);
-    EXPECT_EQ(std::string(f.bytes.begin() + 1080, f.bytes.begin() + 1084), "M.K.");
+    EXPECT_EQ(std::string(f.bytes.begin() + PT_TAG_AT, f.bytes.begin() + PT_PATTERNS_AT), "M.K.");
     EXPECT_GE(f.song_length(), 19);
-    EXPECT_LT(f.bytes[951], f.song_length());  // restart
+    EXPECT_LT(f.restart(), f.song_length());
     size_t samples = 0;
-    for (int s = 1; s <= 31; ++s) samples += f.length(s);
+    for (int s = 1; s <= PT_SAMPLES; ++s) samples += f.length(s);
     // Exactly patterns 0..highest and the sample data: nothing missing, nothing after.
-    EXPECT_EQ(f.bytes.size(), 1084 + static_cast<size_t>(f.highest + 1) * 1024 + samples);
-    ASSERT_LE(1084 + static_cast<size_t>(f.highest + 1) * 1024 + samples, f.bytes.size());
+    const size_t whole = f.sample_data(1) + samples;
+    EXPECT_EQ(f.bytes.size(), whole);
+    ASSERT_LE(whole, f.bytes.size());
 
-    for (int s = 1; s <= 31; ++s) {
+    for (int s = 1; s <= PT_SAMPLES; ++s) {
         if (f.length(s) == 0) continue;
         if (f.loop_length(s) > 2) {
             // The mixer plays the byte at the loop's end: it must lie inside.
@@ -106,8 +115,8 @@ TEST_P(SongForm, FileFitsTheDemo) {
     const std::set<std::string> drums = {"kick", "snare", "kick+snare", "hat", "open hat", "crash"};
     int first_row_speed = 0;
     for (int e = 0; e < f.song_length(); ++e) {
-        for (int row = 0; row < 64; ++row) {
-            for (int ch = 0; ch < 4; ++ch) {
+        for (int row = 0; row < PT_ROWS; ++row) {
+            for (int ch = 0; ch < ModFile::kChannels; ++ch) {
                 const uint8_t* c = f.cell(f.order(e), row, ch);
                 const int effect = c[2] & 0x0F;
                 const int period = ModFile::period_of(c);

@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "replayer/module_format.h"
+
 namespace {
 
 struct CliRun {
@@ -53,7 +55,7 @@ TEST(SongGenCli, WritesBothSongs) {
         FILE* f = std::fopen((dir + name).c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;
         std::fseek(f, 0, SEEK_END);
-        EXPECT_GT(std::ftell(f), 1084) << name;
+        EXPECT_GT(std::ftell(f), static_cast<long>(PT_PATTERNS_AT)) << name;
         std::fclose(f);
         std::remove((dir + name).c_str());
     }

@@ -46,7 +46,7 @@ int64_t publish(int buffers) {
 }
 
 TEST(Audible, NothingPublishedMeansNoAnswer) {
-    snd_audible_reset(RATE, N, nullptr);
+    snd_audible_reset(RATE);
     SndAudible heard{};
     EXPECT_EQ(snd_audible(snd_now_us(), &heard), 0);
 }
@@ -71,7 +71,8 @@ TEST(Audible, LatencyIsWhatTheDriverQueuesPlusTheVariable) {
         } else {
             unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
         }
-        snd_audible_reset(RATE, N, c.driver);
+        snd_audible_reset(RATE);
+        snd_audible_estimate(N, c.driver);
         EXPECT_EQ(snd_audible_latency_us, c.latency_us) << (c.driver ? c.driver : "no driver") << ", "
                                                         << (c.variable ? c.variable : "unset");
     }
@@ -83,7 +84,7 @@ TEST(Audible, LatencyIsWhatTheDriverQueuesPlusTheVariable) {
 // into it, and nothing goes past what was mixed or before what is kept.
 TEST(Audible, TheFrameGetsThePositionAndSamplesHeardAtItsTime) {
     unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
-    snd_audible_reset(RATE, N, nullptr);
+    snd_audible_reset(RATE);
     const int64_t called = publish(4);  // samples 0 to 8191; the last buffer starts at 6144
     const int64_t heard_first = called + snd_audible_latency_us;
     struct Case {

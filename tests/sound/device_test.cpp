@@ -1,5 +1,5 @@
-// The voice operations, the merge of the two banks, the 32.32 advance and the
-// reset: everything of the device short of mixing.
+// The voice operations and the reset: everything of the bank the replayer
+// writes. The merge and the advance are the mixer's (mixer_test.cpp).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -94,34 +94,6 @@ TEST_F(DeviceTest, PeriodToStep) {
     }
 }
 
-TEST_F(DeviceTest, AdvanceIsOne64BitAdd) {
-    struct Case {
-        uint32_t pos, frac;
-        int32_t step_int;
-        uint32_t step_frac;
-        uint32_t want_pos, want_frac;
-    };
-    const Case cases[] = {
-        {0, 0x80000000, 0, 0x80000000, 1, 0},               // carry out of the fraction
-        {5, 0x40000000, 2, 0x10000000, 7, 0x50000000},
-        {10, 0, -8, 0xF510D400, 2, 0xF510D400},             // period -10: back 7.04
-        {2, 0xF510D400, -8, 0xF510D400, 0xFFFFFFFB, 0xEA21A800},  // below 0 wraps
-        {0xFFFFFFFF, 0x80000000, 0, 0x80000000, 0, 0},      // pos wraps modulo 2^32
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pos " << c.pos << " frac " << c.frac);
-        Voice v{};
-        v.pos = c.pos;
-        v.frac = c.frac;
-        v.step_int = c.step_int;
-        v.step_frac = c.step_frac;
-        advance_position(v);
-        EXPECT_EQ(v.pos, c.want_pos);
-        EXPECT_EQ(v.frac, c.want_frac);
-        EXPECT_EQ(v.step_int, c.step_int);
-    }
-}
-
 TEST_F(DeviceTest, MasterVolumeIsLimitedAbove252Only) {
     const std::array<std::array<int32_t, 2>, 5> cases{{
         {300, 252}, {253, 252}, {252, 252}, {64, 64}, {-5, -5}}};
@@ -211,55 +183,6 @@ TEST_F(DeviceTest, SetSampleTakesTheSlotAndKeepsTheRest) {
     EXPECT_EQ(v.step_frac, 0x301B1E00u);
 }
 
-TEST_F(DeviceTest, MergeKeepsTheRunningPositionAndStepUnlessNewOnesWereSet) {
-    struct Case {
-        int32_t pos_changed, step_changed;
-        uint32_t want_pos, want_frac;
-        int32_t want_step_int;
-        uint32_t want_step_frac;
-    };
-    // Working voice runs at 500.5 by 1.25; control says 3.0 by 2.0.
-    const Case cases[] = {
-        {0, 0, 500, 0x80000000, 1, 0x40000000},
-        {1, 0, 3, 0, 1, 0x40000000},
-        {0, 1, 500, 0x80000000, 2, 0},
-        {1, 1, 3, 0, 2, 0},
-    };
-    static const int8_t bytes[16] = {};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pos_changed " << c.pos_changed << " step_changed "
-                                        << c.step_changed);
-        Voice& w = device.mix_voices[1];
-        w = Voice{};
-        w.pos = 500;
-        w.frac = 0x80000000;
-        w.step_int = 1;
-        w.step_frac = 0x40000000;
-        w.volume = 11;
-        Voice& ctl = device.control_voices[1];
-        ctl = Voice{bytes, 3, 64, 0, 3, 0, 2, 4, 12, 1, 16, 200, c.step_changed, c.pos_changed};
-
-        snapshot_voice(1);
-
-        EXPECT_EQ(w.pos, c.want_pos);
-        EXPECT_EQ(w.frac, c.want_frac);
-        EXPECT_EQ(w.step_int, c.want_step_int);
-        EXPECT_EQ(w.step_frac, c.want_step_frac);
-        // Everything else always follows the control voice.
-        EXPECT_EQ(w.data, bytes);
-        EXPECT_EQ(w.sample, 3);
-        EXPECT_EQ(w.volume, 64);
-        EXPECT_EQ(w.length, 16u);
-        EXPECT_EQ(w.loop_start, 4u);
-        EXPECT_EQ(w.loop_end, 12u);
-        EXPECT_EQ(w.loop, 1);
-        EXPECT_EQ(w.pan, 200);
-        // The flags are taken: a second merge keeps the working values.
-        EXPECT_EQ(ctl.pos_changed, 0);
-        EXPECT_EQ(ctl.step_changed, 0);
-    }
-}
-
 TEST_F(DeviceTest, DefineSampleStoresTheSlotAndReturns1) {
     static const int8_t bytes[32] = {};
     EXPECT_EQ(define_sample(31, bytes, 32, 4, 20, 1), 1);
@@ -271,7 +194,7 @@ TEST_F(DeviceTest, DefineSampleStoresTheSlotAndReturns1) {
     EXPECT_EQ(s.loop, 1);
 }
 
-// Guard: a damaged module's loop may reach past its sample; the slot holds it
+// mend: a damaged module's loop may reach past its sample; the slot holds it
 // to the sample's length.
 TEST_F(DeviceTest, DefineSampleHoldsTheLoopInsideTheSample) {
     struct Case {

@@ -16,6 +16,11 @@
 #include "sound/device.h"
 #include "sound/front.h"
 #include "sound/output.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
+#include "sound/scope.h"
+#include "sound/sdl_output.h"
+#include "sound/select.h"
 
 class SdlAudioTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
-// mix_mono and mix_stereo seen from their output: gains, conversions, loop
-// ends, one-shot rests, interpolation and the read guard.
+// The mixer: the merge of the two banks and the 32.32 advance, then mix_mono
+// and mix_stereo seen from their output: gains, conversions, loop ends,
+// one-shot rests, interpolation and the read guard.
 //
 // Most cases play through voice 0 at volume 64 and master volume 64, where the
 // gain is 129; a 16-bit output sample divided by 129 then names the byte read.
@@ -91,6 +92,83 @@ protected:
 };
 
 using Values = std::vector<int32_t>;
+
+TEST_F(MixerTest, MergeKeepsTheRunningPositionAndStepUnlessNewOnesWereSet) {
+    struct Case {
+        int32_t pos_changed, step_changed;
+        uint32_t want_pos, want_frac;
+        int32_t want_step_int;
+        uint32_t want_step_frac;
+    };
+    // Working voice runs at 500.5 by 1.25; control says 3.0 by 2.0.
+    const Case cases[] = {
+        {0, 0, 500, 0x80000000, 1, 0x40000000},
+        {1, 0, 3, 0, 1, 0x40000000},
+        {0, 1, 500, 0x80000000, 2, 0},
+        {1, 1, 3, 0, 2, 0},
+    };
+    static const int8_t bytes[16] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pos_changed " << c.pos_changed << " step_changed "
+                                        << c.step_changed);
+        Voice& w = device.mix_voices[1];
+        w = Voice{};
+        w.pos = 500;
+        w.frac = 0x80000000;
+        w.step_int = 1;
+        w.step_frac = 0x40000000;
+        w.volume = 11;
+        Voice& ctl = device.control_voices[1];
+        ctl = Voice{bytes, 3, 64, 0, 3, 0, 2, 4, 12, 1, 16, 200, c.step_changed, c.pos_changed};
+
+        snapshot_voice(1);
+
+        EXPECT_EQ(w.pos, c.want_pos);
+        EXPECT_EQ(w.frac, c.want_frac);
+        EXPECT_EQ(w.step_int, c.want_step_int);
+        EXPECT_EQ(w.step_frac, c.want_step_frac);
+        // Everything else always follows the control voice.
+        EXPECT_EQ(w.data, bytes);
+        EXPECT_EQ(w.sample, 3);
+        EXPECT_EQ(w.volume, 64);
+        EXPECT_EQ(w.length, 16u);
+        EXPECT_EQ(w.loop_start, 4u);
+        EXPECT_EQ(w.loop_end, 12u);
+        EXPECT_EQ(w.loop, 1);
+        EXPECT_EQ(w.pan, 200);
+        // The flags are taken: a second merge keeps the working values.
+        EXPECT_EQ(ctl.pos_changed, 0);
+        EXPECT_EQ(ctl.step_changed, 0);
+    }
+}
+
+TEST_F(MixerTest, AdvanceIsOne64BitAdd) {
+    struct Case {
+        uint32_t pos, frac;
+        int32_t step_int;
+        uint32_t step_frac;
+        uint32_t want_pos, want_frac;
+    };
+    const Case cases[] = {
+        {0, 0x80000000, 0, 0x80000000, 1, 0},               // carry out of the fraction
+        {5, 0x40000000, 2, 0x10000000, 7, 0x50000000},
+        {10, 0, -8, 0xF510D400, 2, 0xF510D400},             // period -10: back 7.04
+        {2, 0xF510D400, -8, 0xF510D400, 0xFFFFFFFB, 0xEA21A800},  // below 0 wraps
+        {0xFFFFFFFF, 0x80000000, 0, 0x80000000, 0, 0},      // pos wraps modulo 2^32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pos " << c.pos << " frac " << c.frac);
+        Voice v{};
+        v.pos = c.pos;
+        v.frac = c.frac;
+        v.step_int = c.step_int;
+        v.step_frac = c.step_frac;
+        advance_position(v);
+        EXPECT_EQ(v.pos, c.want_pos);
+        EXPECT_EQ(v.frac, c.want_frac);
+        EXPECT_EQ(v.step_int, c.step_int);
+    }
+}
 
 TEST_F(MixerTest, MonoGain) {
     struct Case {
@@ -282,7 +360,7 @@ TEST_F(MixerTest, InterpolationStepsAcrossTheLoop) {
     EXPECT_EQ(mono16(3), (Values{between_20_30, between_30_40, between_20_30}));
 }
 
-// Guard: nothing at or past a sample's length is read; such a read gives 0.
+// mend: nothing at or past a sample's length is read; such a read gives 0.
 // The samples sit in exact-size allocations, so the sanitizer build also
 // catches any stray read.
 TEST_F(MixerTest, ReadAtTheLoopEndOfASampleThatEndsThereGives0) {

@@ -12,6 +12,8 @@
 
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 #include "sound/output.h"
 #include "sound/wav_output.h"
 #include "tests/sound/test_songs.h"

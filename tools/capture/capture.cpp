@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "demo/runtime.h"
-#include "sound/front.h"
 #include "sound/output.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/frame_schedule.h"

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 
+#include "sound/output_modes.h"
 #include "sound/wav_output.h"
 
-inline constexpr int64_t CAPTURE_RATE = 44100;           // the WAV output's samples a second
+// The WAV output's samples a second: the demo's own mode, 16-bit at 44100 Hz.
+inline constexpr int64_t CAPTURE_RATE = SND_OUTPUT_MODES[SND_SDL_44100].rate;
 inline constexpr int64_t CAPTURE_TICKS_PER_SECOND = 50;  // the demo's tick rate
 inline constexpr int64_t CAPTURE_SAMPLES_PER_TICK = CAPTURE_RATE / CAPTURE_TICKS_PER_SECOND;
 inline constexpr int64_t CAPTURE_BUFFER_SAMPLES = WAV_OUTPUT_BUFFER_SAMPLES;  // one pump

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sound/front.h"
+#include "sound/query.h"
+#include "sound/schedule.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ SKIP = 77
 
 # Modules whose envelopes part for a known reason: the module, where, and why.
 KNOWN_DIFFERENCES = {
-    # Kept on purpose: fine volume slides move by 1 whatever their digit. From
+    # quirk: fine volume slides move by 1 whatever their digit. From
     # 39.7 s (order 3, row 56) channels 0 and 2 fade in with EA5 and EA8 at 1 a
     # row instead of 5 and 8, and are much quieter here until 45 s.
     "termigator_reg-zbb.mod": "EAx/EBx move by 1 whatever x, 39.7-45 s",

@@ -16,6 +16,8 @@
 #include "replayer/player.h"
 #include "sound/front.h"
 #include "sound/output.h"
+#include "sound/output_modes.h"
+#include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/modrender/song_watch.h"
 
@@ -37,7 +39,7 @@ const char* const USAGE =
 struct Options {
     const char* in = nullptr;
     const char* out = nullptr;
-    int32_t rate = 44100;
+    int32_t rate = SND_OUTPUT_MODES[SND_SDL_44100].rate;
     double seconds = -1;  // below 0: once through
 };
 
@@ -62,7 +64,9 @@ Options parse(int argc, char** argv) {
             char* end = nullptr;
             if (arg == "--rate") {
                 const long rate = std::strtol(value, &end, 10);
-                if (*end != '\0' || (rate != 44100 && rate != 22050)) usage_error("--rate must be 44100 or 22050");
+                const bool streamed = rate == static_cast<int32_t>(rate) &&
+                                      snd_output_mode_at(static_cast<int32_t>(rate)) >= 0;
+                if (*end != '\0' || !streamed) usage_error("--rate must be 44100 or 22050");
                 o.rate = static_cast<int32_t>(rate);
             } else {
                 o.seconds = std::strtod(value, &end);

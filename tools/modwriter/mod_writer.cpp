@@ -7,16 +7,6 @@
 
 namespace {
 
-// Byte layout of the file's fixed part.
-constexpr size_t TITLE_BYTES = 20;
-constexpr size_t SAMPLE_NAME_BYTES = 22;
-constexpr size_t SAMPLE_HEADER_BYTES = 30;
-constexpr size_t SONG_LENGTH_OFFSET = TITLE_BYTES + MODW_SAMPLES * SAMPLE_HEADER_BYTES;  // 950
-constexpr size_t ORDERS_OFFSET = SONG_LENGTH_OFFSET + 2;                                  // 952
-constexpr size_t TAG_OFFSET = ORDERS_OFFSET + MODW_PATTERNS;                              // 1080
-constexpr size_t PATTERNS_OFFSET = TAG_OFFSET + 4;                                        // 1084
-static_assert(SONG_LENGTH_OFFSET == 950 && TAG_OFFSET == 1080 && PATTERNS_OFFSET == MODW_HEADER_BYTES);
-
 constexpr uint32_t MAX_WORD_BYTES = 2 * 65535;  // lengths are stored in 16-bit words
 
 [[noreturn]] void fail(const std::string& what) { throw std::invalid_argument("modwriter: " + what); }
@@ -86,30 +76,30 @@ int modw_parse_note(std::string_view name) {
 std::string modw_channel_tag(int channels) {
     if (channels == 4) return "M.K.";
     if (channels == 2 || channels == 6 || channels == 8) return std::to_string(channels) + "CHN";
-    if (channels >= 10 && channels <= 32 && channels % 2 == 0) return std::to_string(channels) + "CH";
+    if (channels >= 10 && channels <= PT_MAX_CHANNELS && channels % 2 == 0) return std::to_string(channels) + "CH";
     return {};
 }
 
 ModWriter::ModWriter(int channels) : channels_(channels), tag_(modw_channel_tag(channels)) {
-    check_range(channels, 1, MODW_MAX_CHANNELS, "channel count");
+    check_range(channels, 1, PT_MAX_CHANNELS, "channel count");
     if (tag_.empty()) tag_ = "????";
 }
 
-void ModWriter::set_title(std::string_view title) { title_ = std::string(title.substr(0, TITLE_BYTES)); }
+void ModWriter::set_title(std::string_view title) { title_ = std::string(title.substr(0, PT_TITLE_BYTES)); }
 
 void ModWriter::set_tag(std::string_view tag) {
-    if (tag.size() != 4) fail("tag must be 4 bytes, got " + std::to_string(tag.size()));
+    if (tag.size() != PT_TAG_BYTES) fail("tag must be 4 bytes, got " + std::to_string(tag.size()));
     tag_ = std::string(tag);
 }
 
 int ModWriter::add_sample(const ModSample& sample) {
-    if (sample_count_ >= MODW_SAMPLES) fail("all 31 samples are taken");
+    if (sample_count_ >= PT_SAMPLES) fail("all 31 samples are taken");
     set_sample(sample_count_ + 1, sample);
     return sample_count_;
 }
 
 void ModWriter::set_sample(int number, const ModSample& sample) {
-    check_range(number, 1, MODW_SAMPLES, "sample number");
+    check_range(number, 1, PT_SAMPLES, "sample number");
     check_word_bytes(static_cast<uint32_t>(sample.data.size()), "sample length");
     check_word_bytes(sample.loop_start, "loop start");
     check_word_bytes(sample.loop_length, "loop length");
@@ -120,13 +110,13 @@ void ModWriter::set_sample(int number, const ModSample& sample) {
 std::vector<ModCell>& ModWriter::pattern_cells(int pattern) {
     if (patterns_.size() <= static_cast<size_t>(pattern)) patterns_.resize(static_cast<size_t>(pattern) + 1);
     auto& cells = patterns_[static_cast<size_t>(pattern)];
-    if (cells.empty()) cells.resize(static_cast<size_t>(MODW_ROWS * channels_));
+    if (cells.empty()) cells.resize(static_cast<size_t>(PT_ROWS * channels_));
     return cells;
 }
 
 void ModWriter::set_cell(int pattern, int row, int channel, const ModCell& cell) {
-    check_range(pattern, 0, MODW_PATTERNS - 1, "pattern");
-    check_range(row, 0, MODW_ROWS - 1, "row");
+    check_range(pattern, 0, PT_ORDERS - 1, "pattern");
+    check_range(row, 0, PT_ROWS - 1, "row");
     check_range(channel, 0, channels_ - 1, "channel");
     check_range(cell.period, 0, 4095, "period");
     check_range(cell.effect, 0, 15, "effect");
@@ -134,8 +124,8 @@ void ModWriter::set_cell(int pattern, int row, int channel, const ModCell& cell)
 }
 
 ModCell ModWriter::cell(int pattern, int row, int channel) const {
-    check_range(pattern, 0, MODW_PATTERNS - 1, "pattern");
-    check_range(row, 0, MODW_ROWS - 1, "row");
+    check_range(pattern, 0, PT_ORDERS - 1, "pattern");
+    check_range(row, 0, PT_ROWS - 1, "row");
     check_range(channel, 0, channels_ - 1, "channel");
     if (static_cast<size_t>(pattern) >= patterns_.size() || patterns_[static_cast<size_t>(pattern)].empty())
         return {};
@@ -143,7 +133,7 @@ ModCell ModWriter::cell(int pattern, int row, int channel) const {
 }
 
 void ModWriter::set_orders(const std::vector<uint8_t>& orders) {
-    if (orders.size() > MODW_PATTERNS) fail("order list has " + std::to_string(orders.size()) + " entries, at most 128 fit");
+    if (orders.size() > PT_ORDERS) fail("order list has " + std::to_string(orders.size()) + " entries, at most 128 fit");
     orders_.fill(0);
     std::copy(orders.begin(), orders.end(), orders_.begin());
     order_count_ = static_cast<int>(orders.size());
@@ -162,9 +152,9 @@ void ModWriter::set_restart(int restart) {
 
 std::vector<uint8_t> ModWriter::bytes() const {
     std::vector<uint8_t> out;
-    put_text(out, title_, TITLE_BYTES);
+    put_text(out, title_, PT_TITLE_BYTES);
     for (const ModSample& s : samples_) {
-        put_text(out, s.name, SAMPLE_NAME_BYTES);
+        put_text(out, s.name, PT_SAMPLE_NAME_BYTES);
         put_word(out, static_cast<uint32_t>(s.data.size()));
         out.push_back(s.finetune);
         out.push_back(s.volume);
@@ -174,12 +164,12 @@ std::vector<uint8_t> ModWriter::bytes() const {
     out.push_back(static_cast<uint8_t>(song_length_set_ ? song_length_ : order_count_));
     out.push_back(static_cast<uint8_t>(restart_));
     out.insert(out.end(), orders_.begin(), orders_.end());
-    put_text(out, tag_, 4);
+    put_text(out, tag_, PT_TAG_BYTES);
 
     // The loader reads every pattern up to the highest number in all 128 order
     // entries, so exactly that many are written, named or not.
     const int highest = *std::max_element(orders_.begin(), orders_.end());
-    const std::vector<ModCell> silent(static_cast<size_t>(MODW_ROWS * channels_));
+    const std::vector<ModCell> silent(static_cast<size_t>(PT_ROWS * channels_));
     for (int p = 0; p <= highest; ++p) {
         const bool set = static_cast<size_t>(p) < patterns_.size() && !patterns_[static_cast<size_t>(p)].empty();
         for (const ModCell& c : set ? patterns_[static_cast<size_t>(p)] : silent) {
@@ -196,14 +186,14 @@ std::vector<uint8_t> ModWriter::bytes() const {
 }
 
 size_t ModWriter::pattern_offset(int pattern) const {
-    check_range(pattern, 0, MODW_PATTERNS - 1, "pattern");
-    return PATTERNS_OFFSET + static_cast<size_t>(pattern) * MODW_ROWS * 4 * static_cast<size_t>(channels_);
+    check_range(pattern, 0, PT_ORDERS - 1, "pattern");
+    return PT_PATTERNS_AT + static_cast<size_t>(pattern) * pt_pattern_bytes(channels_);
 }
 
 size_t ModWriter::sample_offset(int number) const {
-    check_range(number, 1, MODW_SAMPLES, "sample number");
+    check_range(number, 1, PT_SAMPLES, "sample number");
     size_t at = pattern_offset(*std::max_element(orders_.begin(), orders_.end())) +
-                MODW_ROWS * 4 * static_cast<size_t>(channels_);
+                pt_pattern_bytes(channels_);
     for (int s = 0; s < number - 1; ++s) at += samples_[static_cast<size_t>(s)].data.size();
     return at;
 }

@@ -14,6 +14,9 @@
 // past the sample's end, a tag the loader refuses). It throws
 // std::invalid_argument only for values the bytes cannot represent.
 //
+// Offsets, sizes and limits are the format's own names (module_format.h), the
+// ones the loader reads by.
+//
 // Notes are numbered like the replayer's: note n is entry n of the finetune-0
 // period row, and ProTracker's C-1 (period 856) is note 24.
 #pragma once
@@ -24,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "replayer/module_format.h"
 
 // One cell as the file stores it: 12-bit period, 8-bit sample, effect, param.
 struct ModCell {
@@ -43,11 +48,6 @@ struct ModSample {
 };
 
 inline constexpr int MODW_NOTES = 84;  // notes 0..83; 84 is "no note"
-inline constexpr int MODW_ROWS = 64;
-inline constexpr int MODW_PATTERNS = 128;
-inline constexpr int MODW_SAMPLES = 31;
-inline constexpr int MODW_MAX_CHANNELS = 32;
-inline constexpr size_t MODW_HEADER_BYTES = 1084;  // title, sample headers, orders, tag
 
 // Period of note `note` (0..84) in the finetune-0 row; throws when out of range.
 uint16_t modw_note_period(int note);
@@ -107,10 +107,10 @@ private:
     int channels_;
     std::string title_;
     std::string tag_;
-    std::array<ModSample, MODW_SAMPLES> samples_{};
+    std::array<ModSample, PT_SAMPLES> samples_{};
     int sample_count_ = 0;
     std::vector<std::vector<ModCell>> patterns_;  // grown on demand, empty = silent
-    std::array<uint8_t, MODW_PATTERNS> orders_{};
+    std::array<uint8_t, PT_ORDERS> orders_{};
     int song_length_ = 0;
     bool song_length_set_ = false;
     int order_count_ = 0;

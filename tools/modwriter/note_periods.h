@@ -9,6 +9,7 @@
 #include <cstdint>
 
 
+// clang-format off
 inline constexpr std::array<uint16_t, 85> MODW_NOTE_PERIODS = {
     3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
     1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016,  960,  906,
@@ -19,5 +20,6 @@ inline constexpr std::array<uint16_t, 85> MODW_NOTE_PERIODS = {
       53,   50,   47,   45,   42,   40,   37,   35,   33,   31,   30,   28,
       28,
 };
+// clang-format on
 static_assert(MODW_NOTE_PERIODS.size() == 85);
 static_assert(MODW_NOTE_PERIODS[24] == 856 && MODW_NOTE_PERIODS[59] == 113);

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int BAR_ROWS = 16;
-constexpr int BARS_PER_PATTERN = MODW_ROWS / BAR_ROWS;
+constexpr int BARS_PER_PATTERN = PT_ROWS / BAR_ROWS;
 
 struct RowCell {
     int note = -1;  // -1: no note
@@ -106,7 +106,7 @@ private:
             fail(line.number, "expected: sample NN instrument volume [fixed]");
         const auto number = parse_int(a[1], 16);
         const auto volume = parse_int(a[3], 10);
-        if (!number || *number < 1 || *number > MODW_SAMPLES) fail(line.number, "sample number must be 01..1F");
+        if (!number || *number < 1 || *number > PT_SAMPLES) fail(line.number, "sample number must be 01..1F");
         if (!volume || *volume < 0 || *volume > 64) fail(line.number, "volume must be 0..64");
         if (samples_.count(*number) != 0) fail(line.number, "sample " + a[1] + " declared twice");
         samples_[*number] = ScoreSample{*number, a[2], *volume, a.size() == 5};
@@ -191,7 +191,7 @@ private:
     size_t pattern(const std::vector<Line>& lines, size_t i) {
         const Line& head = lines[i];
         const auto number = head.words.size() == 2 ? parse_int(head.words[1], 10) : std::nullopt;
-        if (!number || *number < 0 || *number >= MODW_PATTERNS) fail(head.number, "expected: pattern 0..127");
+        if (!number || *number < 0 || *number >= PT_ORDERS) fail(head.number, "expected: pattern 0..127");
         if (std::find(patterns_.begin(), patterns_.end(), *number) != patterns_.end())
             fail(head.number, "pattern " + head.words[1] + " defined twice");
         if (labels_.empty()) fail(head.number, "pattern before the channels line");
@@ -215,7 +215,7 @@ private:
                 fail(line.number, "order entry '" + line.words[k] + "' is not a defined pattern");
             list.push_back(static_cast<uint8_t>(*p));
         }
-        if (list.empty() || list.size() > MODW_PATTERNS) fail(line.number, "the order list needs 1..128 entries");
+        if (list.empty() || list.size() > PT_ORDERS) fail(line.number, "the order list needs 1..128 entries");
         out_.set_orders(list);
         orders_seen_ = true;
     }

@@ -21,6 +21,8 @@
 // so patterns 10-17 play at orders 11-18.
 #include "tools/songgen/songs.h"
 
+// The score is text: each piece starts at the left margin.
+// clang-format off
 const char* const TAVREL2_SCORE = R"score(
 title tavrel2
 channels drums bass lead pad
@@ -1476,3 +1478,4 @@ pattern 17      ; order 18, outro in A minor: silent from row 48
 orders 0 1 2 3 4 5 6 7 8 9 4 10 11 12 13 14 15 16 17
 restart 0
 )score";
+// clang-format on

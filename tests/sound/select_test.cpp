@@ -1,5 +1,5 @@
 // snd_select_output: the choice word read from stdin, the output it installs,
-// and the steps every successful choice shares.
+// and the steps every successful choice shares; and SDL's elapsed ticks.
 #include <cstdio>
 #include <cstring>
 
@@ -112,6 +112,16 @@ TEST_F(SdlAudioTest, RegistryGivesIdsUpTo1024AndRefillsAfterSelect) {
     EXPECT_EQ(snd_register(&items[2]), 1025);
     EXPECT_EQ(snd_registry[0].id, 1025);
     EXPECT_EQ(snd_registry[0].item, &items[2]);
+}
+
+TEST(ElapsedTicks, WholeTicksSinceStart) {
+    snd_ms_per_tick = 20;
+    const uint32_t now = SDL_GetTicks();
+    snd_start_ms = now - 1000;
+    EXPECT_EQ(snd_elapsed_ticks(), 50u);
+    snd_start_ms = now - 1019;
+    EXPECT_GE(snd_elapsed_ticks(), 50u);
+    EXPECT_LE(snd_elapsed_ticks(), 51u);
 }
 
 }  // namespace
