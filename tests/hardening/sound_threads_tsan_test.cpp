@@ -62,11 +62,15 @@ struct Seen {
     unsigned long checksum = 0;  // keeps the byte reads from being dropped
 };
 
-// What demo_frame reads, as often as it can, for `seconds`.
-Seen read_like_the_frame_loop(double seconds) {
+// What demo_frame reads, as often as it can: for at least `seconds`, and on until `frames` reads are done (a loaded machine
+// runs fewer a second), but never past a minute.
+Seen read_like_the_frame_loop(double seconds, long frames) {
     Seen seen;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    const auto give_up = start + std::chrono::seconds(60);
+    for (auto now = start; now < give_up && (now < end || seen.frames <= frames);
+         now = std::chrono::steady_clock::now()) {
         const int32_t position = snd_position();
         const FramePlan plan = demo_plan(position);
         seen.checksum += static_cast<unsigned long>(plan.order);
@@ -122,11 +126,11 @@ TEST_P(SoundThreads, TicksAndFrameReadsRunTogetherWithoutARace) {
     ASSERT_EQ(snd_select_output(), 1) << device_error;
     ASSERT_EQ(snd_load_module(module_image, size), 1);
     snd_start(50);
-    const Seen seen = read_like_the_frame_loop(3.0);
+    const Seen seen = read_like_the_frame_loop(3.0, 300);
     snd_stop();
     SDL_Quit();
 
-    // About 150 ticks in 3 s: well past the first rows.
+    // About 150 ticks in 3 s or more: well past the first rows.
     EXPECT_GT(seen.last_position, 10) << c.what;
     EXPECT_GT(seen.frames, 300) << c.what;
     if (c.has_scope) {
