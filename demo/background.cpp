@@ -16,6 +16,10 @@ constexpr int SCOPE_SIDE_STRIDE = 64;   // every 64th for the side traces
 constexpr double SCOPE_SCALE = 1.6666666666666667e-05;  // 1 / 60000
 constexpr double SCOPE_FILL_SCALE = 0.00002;
 constexpr double SCOPE_SIDE_OFFSET = 0.4;
+constexpr float SCOPE_LINE_WIDTH = 4.0f;       // pixels of a 640 x 480 frame
+constexpr float SCOPE_SIDE_LINE_WIDTH = 3.0f;
+
+void line_width(float pixels) { glLineWidth(pixels * static_cast<float>(demo_pixel_scale)); }
 
 // The buffer holds signed 16-bit samples, high byte first, whatever output
 // made it.
@@ -57,7 +61,7 @@ void scope_filled(const uint8_t* buffer, int32_t bytes) {
 }
 
 void scope_trace(int32_t mode, const uint8_t* buffer, int32_t bytes) {
-    glLineWidth(4.0f);
+    line_width(SCOPE_LINE_WIDTH);
     glColor3f(1.0f, 1.0f, 1.0f);
     if (mode == SCOPE_FILLED) {
         scope_filled(buffer, bytes);
@@ -66,7 +70,7 @@ void scope_trace(int32_t mode, const uint8_t* buffer, int32_t bytes) {
     scope_strip(buffer, bytes, SCOPE_STRIDE, 0.0);
     if (mode != SCOPE_TRIPLE) return;
     for (const double offset : {-SCOPE_SIDE_OFFSET, SCOPE_SIDE_OFFSET}) {
-        glLineWidth(3.0f);
+        line_width(SCOPE_SIDE_LINE_WIDTH);
         glColor3f(1.0f, 1.0f, 1.0f);
         scope_strip(buffer, bytes, SCOPE_SIDE_STRIDE, offset);
     }

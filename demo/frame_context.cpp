@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 uint32_t (*demo_clock)() = SDL_GetTicks;
+int32_t demo_pixel_scale = 1;
 DemoFrameState demo_state;
 std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes{};
 

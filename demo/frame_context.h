@@ -15,6 +15,18 @@ extern uint32_t (*demo_clock)();
 // The frame clock as a double, read afresh.
 double demo_now();
 
+// The frame the demo draws, in pixels: its window's size.
+inline constexpr int32_t DEMO_FRAME_WIDTH = 640;
+inline constexpr int32_t DEMO_FRAME_HEIGHT = 480;
+
+// How many pixels of the target each of the frame's pixels covers, in each
+// direction: 1 for the window. A program that draws into a target K times
+// larger (an offscreen framebuffer of K x 640 by K x 480) sets K before
+// demo_start; everything measured in pixels (line widths, the trail's
+// texture and copy) grows with it, while everything in clip or eye space
+// stays as it is.
+extern int32_t demo_pixel_scale;
+
 // A stored clock value meaning "no time taken yet".
 inline constexpr uint32_t DEMO_NO_TIME = 0xFFFFFFFFu;
 

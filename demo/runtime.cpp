@@ -31,8 +31,6 @@ constexpr size_t MODULE_IMAGE_BYTES = 100000;  // bytes past this are never read
 constexpr const char* MESH_FILES[DEMO_MESH_COUNT] = {"kuutio.dump", "pallo.dump", "piikit.dump",
                                                      "ratas.dump"};
 constexpr const char* CAPTION = "Glimmerfall by Brindlemoor";
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
 constexpr int DEPTH = 32;
 constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
 constexpr int32_t TICKS_PER_SECOND = 50;
@@ -120,7 +118,7 @@ int32_t demo_open_display(bool windowed) {
                                                       : "SDL found no display to show it on");
         return 0;
     }
-    if (SDL_SetVideoMode(WIDTH, HEIGHT, DEPTH, flags) == nullptr) {
+    if (SDL_SetVideoMode(DEMO_FRAME_WIDTH, DEMO_FRAME_HEIGHT, DEPTH, flags) == nullptr) {
         fail("cannot open the 640 x 480 OpenGL display", SDL_GetError());
         return 0;
     }
@@ -181,6 +179,7 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     demo_load_meshes();
+    mesh_pixel_scale = static_cast<float>(demo_pixel_scale);
     demo_create_trail_texture();
     first_tick_mark = snd_trigger_age[0].load(std::memory_order_relaxed);  // no tick has run yet
     snd_start(TICKS_PER_SECOND);

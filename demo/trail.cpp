@@ -7,14 +7,36 @@
 
 namespace {
 
-constexpr GLsizei TRAIL_TEXTURE_WIDTH = 1024;  // smallest powers of two over 640 x 480
-constexpr GLsizei TRAIL_TEXTURE_HEIGHT = 512;
-constexpr GLsizei FRAME_WIDTH = 640;
-constexpr GLsizei FRAME_HEIGHT = 480;
-constexpr float FRAME_S = 0.625f;   // 640 / 1024
-constexpr float FRAME_T = 0.9375f;  // 480 / 512
 constexpr int TRAIL_COPIES = 15;
 constexpr float TRAIL_GROWTH = 1.02f;
+
+// The smallest power of two that holds `size`.
+constexpr GLsizei power_of_two_over(GLsizei size) {
+    GLsizei p = 1;
+    while (p < size) p *= 2;
+    return p;
+}
+
+// The frame and the texture that holds it, in pixels: 640 x 480 in 1024 x 512
+// at scale 1, and so the frame covers 0.625 x 0.9375 of the texture.
+struct TrailSize {
+    GLsizei frame_width;
+    GLsizei frame_height;
+    GLsizei texture_width;
+    GLsizei texture_height;
+
+    float frame_s() const { return static_cast<float>(frame_width) / static_cast<float>(texture_width); }
+    float frame_t() const { return static_cast<float>(frame_height) / static_cast<float>(texture_height); }
+};
+
+TrailSize trail_size() {
+    const GLsizei width = DEMO_FRAME_WIDTH * demo_pixel_scale;
+    const GLsizei height = DEMO_FRAME_HEIGHT * demo_pixel_scale;
+    return {width, height, power_of_two_over(width), power_of_two_over(height)};
+}
+
+static_assert(power_of_two_over(640) == 1024 && power_of_two_over(480) == 512);
+static_assert(power_of_two_over(3 * 640) == 2048 && power_of_two_over(4 * 480) == 2048);
 
 }  // namespace
 
@@ -27,7 +49,8 @@ uint32_t trail_create_texture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TRAIL_TEXTURE_WIDTH, TRAIL_TEXTURE_HEIGHT, 0, GL_RGBA,
+    const TrailSize size = trail_size();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.texture_width, size.texture_height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     return name;
 }
@@ -48,16 +71,19 @@ void trail_pass(float level, uint32_t texture) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glColor3f(level, level, level);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    const TrailSize size = trail_size();
+    const float frame_s = size.frame_s();
+    const float frame_t = size.frame_t();
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.frame_width, size.frame_height);
     for (int copy = 0; copy < TRAIL_COPIES; ++copy) {
         glBegin(GL_POLYGON);
         glTexCoord2f(0.0f, 0.0f);
         glVertex2f(-1.0f, -1.0f);
-        glTexCoord2f(FRAME_S, 0.0f);
+        glTexCoord2f(frame_s, 0.0f);
         glVertex2f(1.0f, -1.0f);
-        glTexCoord2f(FRAME_S, FRAME_T);
+        glTexCoord2f(frame_s, frame_t);
         glVertex2f(1.0f, 1.0f);
-        glTexCoord2f(0.0f, FRAME_T);
+        glTexCoord2f(0.0f, frame_t);
         glVertex2f(-1.0f, 1.0f);
         glEnd();
         glScalef(TRAIL_GROWTH, TRAIL_GROWTH, TRAIL_GROWTH);

@@ -76,5 +76,9 @@ void mesh_release(MeshObject* mesh);
 uint32_t mesh_read_le(MeshCursor* cursor, int n);
 float mesh_read_float(MeshCursor* cursor);
 
+// Line widths are pixels of a 640 x 480 frame, multiplied by this: a
+// program drawing the frame K times larger in each direction sets K.
+extern float mesh_pixel_scale;
+
 void mesh_draw(MeshObject* mesh, uint32_t mode);
 void mesh_draw_part(MeshObject* mesh, MeshPart* part, uint32_t mode);

@@ -8,6 +8,8 @@
 
 #include "mesh/gl_attrib.h"
 
+float mesh_pixel_scale = 1.0f;
+
 namespace {
 
 constexpr GLfloat MESH_OUTLINE_WIDTH = 5.0f;
@@ -84,7 +86,7 @@ void call_group(const MeshObject* mesh, const FaceGroup* group)
 // of the far side showing around the silhouette; the fill then covers the rest.
 void draw_cartoon(const MeshObject* mesh, MeshPart* part)
 {
-    glLineWidth(MESH_OUTLINE_WIDTH);
+    glLineWidth(MESH_OUTLINE_WIDTH * mesh_pixel_scale);
     glColor3f(0.0f, 0.0f, 0.0f);
     glDisable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
@@ -143,7 +145,7 @@ void draw_direct(const MeshObject* mesh, const MeshPart* part, uint32_t mode)
         glDisable(GL_CULL_FACE);
     }
     const bool draws = (mode & (MESH_FILL | MESH_LINES)) != 0;
-    glLineWidth(MESH_LINE_WIDTH);
+    glLineWidth(MESH_LINE_WIDTH * mesh_pixel_scale);
     for (const FaceGroup* group = part->groups; group != nullptr; group = group->next) {
         if (!draws || group->faces == nullptr) {
             continue;  // nothing to draw: see the note on pending values

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +26,8 @@ using namespace capture_test;
 // `ffprobe` on `path`: one map of fields per stream, keyed by codec_type.
 std::map<std::string, std::map<std::string, std::string>> probe(const std::string& path) {
     const std::string command = "timeout 60 ffprobe -v error -show_entries "
-                                "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames,duration "
+                                "stream=codec_type,codec_name,profile,pix_fmt,color_space,width,height,r_frame_rate,"
+                                "nb_frames,duration,bit_rate "
                                 "-of compact=p=0 " + quoted(path);
     std::map<std::string, std::map<std::string, std::string>> streams;
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -106,6 +109,88 @@ TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
         EXPECT_LE(median, worst);
     }
     EXPECT_EQ(table.back().rfind("empty", 0), 0u) << table.back();
+}
+
+// Frame `index` of a video decoded to RGB, or empty.
+Picture decoded_frame(const std::string& video, int32_t index, int32_t width, int32_t height, const ScratchDir& dir) {
+    const std::string raw = dir.file("frame.rgb");
+    const std::string command = "timeout 60 ffmpeg -v error -y -i " + quoted(video) + " -vf 'select=eq(n\\," +
+                                std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(raw);
+    Picture picture;
+    if (std::system(command.c_str()) != 0) return picture;
+    const std::string bytes = read_text(raw);
+    if (bytes.size() != static_cast<size_t>(width) * height * 3) return picture;
+    picture = Picture(width, height);
+    std::copy(bytes.begin(), bytes.end(), picture.rgb.begin());
+    return picture;
+}
+
+// The first and last columns holding a bright pixel, or -1.
+std::pair<int32_t, int32_t> bright_columns(const Picture& picture) {
+    int32_t first = -1, last = -1;
+    for (int32_t x = 0; x < picture.width; ++x) {
+        for (int32_t y = 0; y < picture.height; ++y) {
+            const uint8_t* p = picture.row(y) + x * 3;
+            if (p[0] > 128 && p[1] > 128 && p[2] > 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(CaptureFilesTest, VideoSizeFitsThePictureBetweenBlackBarsAtAnExactNtscRate) {
+    ScratchDir dir("capture-video-size");
+    const std::string out = dir.file("hd.mp4");
+    const RunResult r = run_capture({"--song", FAST_SONG, "--to", "63", "--fps", "30000/1001", "--video-size",
+                                     "1920x1080", "--video", out},
+                                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The summary line ends with the video's size.
+    long long frames = 0;
+    ASSERT_EQ(std::sscanf(r.err.c_str(), "glimmerfall-capture: %lld frames in", &frames), 1) << r.err;
+    const std::string size_text = "hd.mp4: ";
+    const size_t at = r.err.find(size_text);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const size_t bytes_at = r.err.find('(', at);
+    ASSERT_NE(bytes_at, std::string::npos) << r.err;
+    EXPECT_EQ(std::stoll(r.err.substr(bytes_at + 1)), static_cast<long long>(std::filesystem::file_size(out))) << r.err;
+    // Order 0 lasts 64 rows of 20 ms: 1.28 s, and the first frame past it.
+    EXPECT_EQ(frames, 40);
+
+    auto streams = probe(out);
+    ASSERT_EQ(streams.count("video"), 1u);
+    ASSERT_EQ(streams.count("audio"), 1u);
+    auto& video = streams["video"];
+    auto& audio = streams["audio"];
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["profile"], "High");
+    EXPECT_EQ(video["pix_fmt"], "yuv420p");
+    EXPECT_EQ(video["color_space"], "bt709");
+    EXPECT_EQ(video["width"], "1920");
+    EXPECT_EQ(video["height"], "1080");
+    EXPECT_EQ(video["r_frame_rate"], "30000/1001");
+    EXPECT_EQ(video["nb_frames"], std::to_string(frames));
+    EXPECT_NEAR(std::stod(video["duration"]), static_cast<double>(frames) * 1001.0 / 30000.0, 0.001);
+    EXPECT_EQ(audio["codec_name"], "aac");
+    EXPECT_NEAR(std::stod(audio["duration"]), std::stod(video["duration"]), 0.05);
+
+    // The 4:3 picture is 1440 wide in the middle: the scope line spans it
+    // from x = 240, between bars of 240 black columns.
+    const Picture frame = decoded_frame(out, 20, 1920, 1080, dir);
+    ASSERT_EQ(frame.width, 1920) << "cannot decode frame 20 of " << out;
+    const auto [first, last] = bright_columns(frame);
+    EXPECT_NEAR(first, 240, 4);
+    EXPECT_GT(last, 1600);
+    EXPECT_LT(last, 1680);
+    for (const int32_t x : {0, 120, 236, 1684, 1800, 1919}) {
+        for (const int32_t y : {0, 540, 1079}) {
+            const uint8_t* p = frame.row(y) + x * 3;
+            EXPECT_LE(p[0] + p[1] + p[2], 3 * 4) << "bar pixel " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {

@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/wav_segment.h"
+
+// For the failure messages, and found by gtest where a rate is compared.
+std::ostream& operator<<(std::ostream& out, FrameRate rate) { return out << rate.num << "/" << rate.den; }
 
 namespace {
 
@@ -49,12 +54,15 @@ bool parse(std::vector<const char*> args, CaptureOptions* options, std::string* 
 TEST(CaptureOptionsTest, ReadsEveryOption) {
     CaptureOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"--fps", "30", "--png", "shots", "--at", "799,600,600,1234", "--every-frame", "all",
+    ASSERT_TRUE(parse({"--fps", "30", "--scale", "3", "--video-size", "1920x1080", "--png", "shots", "--at", "799,600,600,1234", "--every-frame", "all",
                        "--wav", "a.wav", "--video", "v.mp4", "--contact-sheet", "s.png", "--from", "500",
                        "--to", "1500", "--song", "x.mod", "--timing"},
                       &o, &error))
         << error;
     EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_EQ(o.video_width, 1920);
+    EXPECT_EQ(o.video_height, 1080);
     EXPECT_EQ(o.png_dir, "shots");
     EXPECT_EQ(o.at, (std::vector<int32_t>{600, 799, 1234}));  // sorted, repeats dropped
     EXPECT_EQ(o.every_frame_dir, "all");
@@ -73,6 +81,8 @@ TEST(CaptureOptionsTest, DefaultsPlayTheWholeDemoAtSixtyFrames) {
     std::string error;
     ASSERT_TRUE(parse({"--wav", "a.wav"}, &o, &error)) << error;
     EXPECT_EQ(o.fps, 60);
+    EXPECT_EQ(o.scale, 1);
+    EXPECT_EQ(o.video_width, 0);  // the video takes the drawn frame's size
     EXPECT_EQ(o.from, 0);
     EXPECT_EQ(o.to, 1847);
     EXPECT_EQ(o.song, "tavrel2.mod");
@@ -82,6 +92,23 @@ TEST(CaptureOptionsTest, DefaultsPlayTheWholeDemoAtSixtyFrames) {
 
     ASSERT_TRUE(parse({"--png", "d", "--at", "5"}, &o, &error));
     EXPECT_TRUE(capture_pictures_only(o));
+}
+
+TEST(CaptureOptionsTest, FrameRatesAreExactFractionsInLowestTerms) {
+    const struct {
+        const char* text;
+        FrameRate rate;
+    } cases[] = {
+        {"60000/1001", {60000, 1001}}, {"30000/1001", {30000, 1001}}, {"24000/1001", {24000, 1001}},
+        {"25", {25, 1}},               {"120/2", {60, 1}},            {"1000/1", {1000, 1}},
+        {"1", {1, 1}},
+    };
+    for (const auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse({"--fps", c.text, "--wav", "a"}, &o, &error)) << c.text << ": " << error;
+        EXPECT_EQ(o.fps, c.rate) << c.text;
+    }
 }
 
 TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
@@ -94,6 +121,16 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         {{"--fps", "0", "--wav", "a"}, "--fps 0: not a whole number from 1 to 1000"},
         {{"--fps", "1001", "--wav", "a"}, "--fps 1001"},
         {{"--fps", "6o", "--wav", "a"}, "--fps 6o"},
+        {{"--fps", "1/2", "--wav", "a"}, "--fps 1/2: not a whole number from 1 to 1000 or a fraction"},
+        {{"--fps", "60000/0", "--wav", "a"}, "--fps 60000/0"},
+        {{"--fps", "60000/", "--wav", "a"}, "--fps 60000/"},
+        {{"--fps", "2000000/2000", "--wav", "a"}, "--fps 2000000/2000"},  // a term past 10^6
+        {{"--scale", "0", "--wav", "a"}, "--scale 0: not a whole number from 1 to 4"},
+        {{"--scale", "5", "--wav", "a"}, "--scale 5"},
+        {{"--video-size", "1921x1080", "--video", "v"}, "--video-size 1921x1080: not a size WxH of even numbers"},
+        {{"--video-size", "1920", "--video", "v"}, "--video-size 1920:"},
+        {{"--video-size", "9000x5000", "--video", "v"}, "--video-size 9000x5000"},
+        {{"--video-size", "1920x1080", "--wav", "a"}, "--video-size: needs --video"},
         {{"--png", "d"}, "--png: needs --at"},
         {{"--at", "5"}, "--at: needs --png"},
         {{"--png", "d", "--at", "5,,6"}, "--at 5,,6: not a list"},
@@ -118,7 +155,7 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
 TEST(FrameScheduleTest, FramesMeetClockSamplesAndTicks) {
     const struct {
         int64_t frame;
-        int32_t fps;
+        FrameRate fps;
         uint32_t ms;
         int64_t sample;
         int64_t tick;
@@ -131,6 +168,12 @@ TEST(FrameScheduleTest, FramesMeetClockSamplesAndTicks) {
         {7, 25, 280, 12348, 14},
         {1, 7, 142, 6300, 7},    // 142.857 ms: the first sample at or after it
         {216000, 60, 3600000, 158760000, 180000},  // an hour in, still exact
+        {1, {60000, 1001}, 16, 736, 0},           // 16.683 ms: 735.735 samples
+        {3, {60000, 1001}, 50, 2208, 2},          // 50.05 ms
+        {60, {60000, 1001}, 1001, 44145, 50},     // one second of NTSC frames is 1.001 s
+        {215784, {60000, 1001}, 3599996, 158759842, 179999},  // 3599.9964 s: under an hour
+        {1, {30000, 1001}, 33, 1472, 1},
+        {30000, {30000, 1001}, 1001000, 44144100, 50050},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frame_clock_ms(c.frame, c.fps), c.ms) << c.frame << " at " << c.fps;
@@ -154,12 +197,36 @@ TEST(FrameScheduleTest, ABufferIsMixedOnceTheFrameReachesItsStart) {
     EXPECT_TRUE(buffer_due(11025, 512, 1));
     EXPECT_FALSE(buffer_due(11026, 512, 1));
     // The tick a frame hears always lies in a buffer already due for it.
-    for (int32_t fps : {1, 24, 25, 30, 50, 60, 144, 1000}) {
+    for (const FrameRate fps : {FrameRate(1), FrameRate(24), FrameRate(25), FrameRate(30), FrameRate(50),
+                                FrameRate(60), FrameRate(144), FrameRate(1000), FrameRate(60000, 1001),
+                                FrameRate(30000, 1001)}) {
         for (int64_t k = 0; k < 2000; ++k) {
             const int64_t tick_sample = frame_heard_tick(k, fps) * CAPTURE_SAMPLES_PER_TICK;
             ASSERT_TRUE(buffer_due(tick_sample / CAPTURE_BUFFER_SAMPLES, k, fps)) << k << " at " << fps;
             ASSERT_LE(tick_sample, frame_first_sample(k, fps));
         }
+    }
+}
+
+TEST(FrameScheduleTest, NtscFramesKeepTheExactRationalClockForHours) {
+    // Frame k of 60000/1001 happens at k x 1001 / 60 ms. Over ten hours
+    // (2.16 million frames) the clock, the first sample and the tick heard
+    // each stay the exact rational value rounded their way, never a
+    // millisecond, a sample or a tick off; and every 60000 frames the whole
+    // schedule repeats 1001 s later, so nothing accumulates.
+    const FrameRate ntsc{60000, 1001};
+    for (int64_t k = 0; k < 2160000; ++k) {
+        const int64_t ms = frame_clock_ms(k, ntsc);
+        ASSERT_TRUE(ms * 60 <= k * 1001 && k * 1001 < (ms + 1) * 60) << "frame " << k << " at " << ms << " ms";
+        const int64_t sample = frame_first_sample(k, ntsc);
+        ASSERT_TRUE(sample * 60000 >= k * 44100 * 1001 && (sample - 1) * 60000 < k * 44100 * 1001) << "frame " << k;
+        const int64_t tick = frame_heard_tick(k, ntsc);
+        ASSERT_TRUE(tick * 60000 <= k * 50 * 1001 && k * 50 * 1001 < (tick + 1) * 60000) << "frame " << k;
+    }
+    for (const int64_t k : {0, 1, 7, 59999, 1234567}) {
+        EXPECT_EQ(frame_clock_ms(k + 60000, ntsc), frame_clock_ms(k, ntsc) + 1001000u) << k;
+        EXPECT_EQ(frame_first_sample(k + 60000, ntsc), frame_first_sample(k, ntsc) + 1001 * 44100) << k;
+        EXPECT_EQ(frame_heard_tick(k + 60000, ntsc), frame_heard_tick(k, ntsc) + 1001 * 50) << k;
     }
 }
 

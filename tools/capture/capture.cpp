@@ -1,4 +1,4 @@
-// The capture loop. Frame k is drawn at k x 1000 / fps ms of the virtual
+// The capture loop. Frame k is drawn at floor(k x 1000 / fps) ms of the virtual
 // clock. Before it, every 2048-sample buffer that starts at or before that
 // moment is mixed, so the oscilloscope draws the buffer playing then; and the
 // frame is drawn at the song position of the tick playing then, from a record
@@ -30,6 +30,7 @@
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/frame_schedule.h"
 #include "tools/capture/frame_timing.h"
+#include "tools/capture/offscreen.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/song_course.h"
@@ -38,9 +39,8 @@
 
 namespace {
 
-constexpr int32_t WIDTH = 640;  // the demo's window
-constexpr int32_t HEIGHT = 480;
 constexpr int32_t TIMING_EMPTY_FRAMES = 120;
+constexpr double BYTES_PER_MB = 1e6;
 
 bool report(const std::string& what, const std::string& why) {
     progress_interrupt();
@@ -86,6 +86,16 @@ public:
 private:
     std::string path_;
 };
+
+// "OUT.mp4: 25.3 MB (25301234 bytes)", or nothing when it cannot be read.
+std::string size_note(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, ": %.1f MB (%lld bytes)", static_cast<double>(info.st_size) / BYTES_PER_MB,
+                  static_cast<long long>(info.st_size));
+    return path + text;
+}
 
 bool ensure_folder(const std::string& dir) {
     if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
@@ -193,7 +203,8 @@ public:
         : o_(options),
           last_position_(std::min(options.to, CAPTURE_LAST_POSITION)),
           at_(options.at),
-          sheet_(sheet_positions(options)) {}
+          sheet_(sheet_positions(options)),
+          picture_(DEMO_FRAME_WIDTH * options.scale, DEMO_FRAME_HEIGHT * options.scale) {}
 
     int run();
 
@@ -223,7 +234,7 @@ private:
     std::vector<Picture> thumbnails_;
     std::unique_ptr<VideoEncoder> video_;
     FrameTiming timing_;
-    Picture picture_{WIDTH, HEIGHT};
+    Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t buffers_mixed_ = 0;
     int64_t last_drawn_ = -1;
     bool demo_started_ = false;
@@ -251,6 +262,7 @@ bool Capture::start_demo() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     demo_clock = virtual_clock;
     virtual_ms = 0;
+    demo_pixel_scale = o_.scale;
     DemoOptions demo;
     demo.windowed = true;
     demo.select_output = select_wav_output;
@@ -258,9 +270,13 @@ bool Capture::start_demo() {
     // demo_start names the file or part that failed itself.
     if (demo_start(demo) == 0) return false;
     demo_started_ = true;
+    // The window stays 640 x 480; a larger frame is drawn off screen. At
+    // scale 1 the window itself is drawn into, exactly as the demo does.
+    std::string error;
+    if (o_.scale > 1 && !offscreen_bind(picture_.width, picture_.height, &error))
+        return report("--scale " + std::to_string(o_.scale), error);
 
     std::vector<int32_t> course;
-    std::string error;
     if (!song_course(last_position_, CAPTURE_TICKS_PER_SECOND, &course, &error)) return report(o_.song, error);
     std::vector<int32_t> pictures = o_.at;
     const auto& sheet = sheet_positions(o_);
@@ -336,7 +352,7 @@ bool Capture::record(int64_t k, int32_t position) {
         const std::string path = o_.png_dir + "/" + std::to_string(p) + ".png";
         if (!picture_write_png(picture_, path, &error)) return report(path, error);
     }
-    for (size_t i = 0; i < sheet.size(); ++i) thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK));
+    for (size_t i = 0; i < sheet.size(); ++i) thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK * o_.scale));
     if (!o_.every_frame_dir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
@@ -373,7 +389,7 @@ int Capture::run() {
     if (!o_.video_path.empty()) {
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps);
         std::string error;
-        if (!video_->start(WIDTH, HEIGHT, &error)) {
+        if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
             demo_stop();
             return 1;
@@ -398,7 +414,7 @@ int Capture::run() {
     ok = ok && finish_outputs();
     if (!ok) return 1;
     outputs_.keep();
-    progress.finish();
+    progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
     return 0;
 }
 

@@ -7,14 +7,21 @@
 #include <vector>
 
 #include "demo/timeline.h"
+#include "tools/capture/frame_schedule.h"
 
 inline constexpr int32_t CAPTURE_DEFAULT_FPS = 60;
 inline constexpr int32_t CAPTURE_MAX_FPS = 1000;  // the clock counts whole milliseconds
+inline constexpr int64_t CAPTURE_MAX_FPS_TERM = 1000000;  // numerator or denominator of --fps
+inline constexpr int32_t CAPTURE_MAX_SCALE = 4;
+inline constexpr int32_t CAPTURE_MAX_VIDEO_SIDE = 8192;
 // The demo ends on the first frame past this position; so does a default capture.
 inline constexpr int32_t CAPTURE_LAST_POSITION = DEMO_LAST_POSITION;
 
 struct CaptureOptions {
-    int32_t fps = CAPTURE_DEFAULT_FPS;
+    FrameRate fps{CAPTURE_DEFAULT_FPS};
+    int32_t scale = 1;              // --scale: frames drawn at scale x 640 by scale x 480
+    int32_t video_width = 0;        // --video-size; 0: the frame's own size
+    int32_t video_height = 0;
     std::string png_dir;            // --png: with --at
     std::vector<int32_t> at;        // song positions, ascending, no repeats
     std::string every_frame_dir;    // --every-frame

@@ -61,11 +61,14 @@ void Progress::frame_done() {
     bar_showing = out_;
 }
 
-void Progress::finish() {
+void Progress::finish(const std::string& note) {
     bar_showing = nullptr;
-    if (terminal_)
+    if (terminal_) {
         std::fprintf(out_, "\r%s\x1b[K\n", bar_text(done_, total_, elapsed()).c_str());
-    else
-        std::fprintf(out_, "glimmerfall-capture: %s\n", summary_text(done_, elapsed()).c_str());
+        if (!note.empty()) std::fprintf(out_, "glimmerfall-capture: %s\n", note.c_str());
+    } else {
+        std::fprintf(out_, "glimmerfall-capture: %s%s%s\n", summary_text(done_, elapsed()).c_str(),
+                     note.empty() ? "" : "; ", note.c_str());
+    }
     std::fflush(out_);
 }

@@ -16,7 +16,9 @@ class Progress {
 public:
     Progress(std::FILE* out, bool terminal, int64_t total_frames);
     void frame_done();  // redraws at most ten times a second
-    void finish();      // the last bar and a newline, or the summary line
+    // The last bar and a newline, or the summary line; a `note` (the size of
+    // the video, say) ends the summary line, or takes a line after the bar.
+    void finish(const std::string& note = "");
 
     // The bar as drawn for `done` of `total` frames after `elapsed` seconds.
     static std::string bar_text(int64_t done, int64_t total, double elapsed);

@@ -16,6 +16,19 @@ extern char** environ;
 namespace {
 
 constexpr const char* FFMPEG = "ffmpeg";
+constexpr const char* VIDEO_CRF = "18";
+constexpr const char* AUDIO_BITRATE = "192k";
+
+// RGB to BT.709 yuv420p, first fitting the picture into a frame of another
+// size: shrunk or grown with lanczos to fit (aspect kept), then padded.
+std::string video_filter(int32_t width, int32_t height, int32_t video_width, int32_t video_height) {
+    const std::string colours = "out_color_matrix=bt709:out_range=tv";
+    if (video_width == 0 || (video_width == width && video_height == height))
+        return "scale=" + colours + ",format=yuv420p";
+    const std::string size = std::to_string(video_width) + ":" + std::to_string(video_height);
+    return "scale=" + size + ":force_original_aspect_ratio=decrease:force_divisible_by=2:flags=lanczos:" +
+           colours + ",format=yuv420p,pad=" + size + ":(ow-iw)/2:(oh-ih)/2:black";
+}
 
 // Starts ffmpeg with `args`; its standard input is `stdin_fd` (or /dev/null
 // when -1) and its standard error goes to `log_path`.
@@ -46,7 +59,7 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std:
 
 }  // namespace
 
-VideoEncoder::VideoEncoder(std::string work_dir, int32_t fps)
+VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps)
     : work_dir_(std::move(work_dir)),
       pictures_path_(work_dir_ + "/pictures.mp4"),
       log_path_(work_dir_ + "/ffmpeg.log"),
@@ -60,7 +73,8 @@ VideoEncoder::~VideoEncoder() {
     }
 }
 
-bool VideoEncoder::start(int32_t width, int32_t height, std::string* error) {
+bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int32_t video_height,
+                         std::string* error) {
     // A dead encoder must show up as a failed write, not kill the capture.
     std::signal(SIGPIPE, SIG_IGN);
     int fds[2];
@@ -72,9 +86,11 @@ bool VideoEncoder::start(int32_t width, int32_t height, std::string* error) {
         "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
-        "-framerate", std::to_string(fps_), "-i", "pipe:0",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p",
-        pictures_path_};
+        "-framerate", std::to_string(fps_.num) + "/" + std::to_string(fps_.den), "-i", "pipe:0",
+        "-vf", video_filter(width, height, video_width, video_height),
+        "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-crf", VIDEO_CRF,
+        "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
+        "-color_trc", "bt709", "-color_range", "tv", pictures_path_};
     const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
     close(fds[0]);
     if (!started) {
@@ -112,7 +128,7 @@ bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::s
     const std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         "-i", pictures_path_, "-i", wav,
-        "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+        "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", AUDIO_BITRATE,
         "-movflags", "+faststart", out};
     pid_t muxer = -1;
     if (!spawn_ffmpeg(args, -1, log_path_, &muxer, error)) return false;

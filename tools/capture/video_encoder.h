@@ -2,6 +2,11 @@
 // working file), then muxed with the finished WAV (AAC) into the output. The
 // sound is only complete when the last frame is drawn, hence two steps.
 //
+// Settings for a video site: H.264 High profile, yuv420p with BT.709
+// colours, CRF 18, AAC at 192 kb/s, the index at the front of the file. A
+// video frame of another size than the pictures gets them fitted in, centred
+// on black, by ffmpeg's lanczos scaler.
+//
 // ffmpeg's own messages go to a log in the working folder; a failure is
 // reported as one line carrying the last line of that log.
 #pragma once
@@ -11,17 +16,21 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/capture/frame_schedule.h"
 #include "tools/capture/picture.h"
 
 class VideoEncoder {
 public:
     // `work_dir` holds the picture-only file and ffmpeg's log.
-    VideoEncoder(std::string work_dir, int32_t fps);
+    VideoEncoder(std::string work_dir, FrameRate fps);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    bool start(int32_t width, int32_t height, std::string* error);
+    // Pictures of width x height go in; the video's frame is video_width x
+    // video_height (the pictures' own size when 0).
+    bool start(int32_t width, int32_t height, int32_t video_width, int32_t video_height,
+               std::string* error);
     bool add_frame(const Picture& picture, std::string* error);
     // Ends the picture stream and muxes it with `wav` into `out`.
     bool finish(const std::string& wav, const std::string& out, std::string* error);
@@ -33,7 +42,7 @@ private:
     std::string work_dir_;
     std::string pictures_path_;
     std::string log_path_;
-    int32_t fps_;
+    FrameRate fps_;
     pid_t encoder_ = -1;
     int pipe_ = -1;
 };
