@@ -187,13 +187,17 @@ int32_t demo_start(const DemoOptions& options) {
     return 1;
 }
 
+// mend: a first row that jumps (Bxx) rewrites the position within the very
+// tick that plays the row, so the position poll alone can miss row 0 and
+// wait for ever, deaf to Escape. Every tick ages the trigger table, so a
+// changed entry says the first tick has played, whatever the position reads.
+bool demo_first_row_played() {
+    return static_cast<uint32_t>(snd_position()) <= FIRST_ROW_BOUND ||
+           snd_trigger_age[0].load(std::memory_order_relaxed) != first_tick_mark;
+}
+
 void demo_wait_first_row() {
-    // mend: a first row that jumps (Bxx) rewrites the position within the very
-    // tick that plays the row, so the position poll alone can miss row 0 and
-    // wait for ever, deaf to Escape. Every tick ages the trigger table, so a
-    // changed entry says the first tick has played, whatever the position reads.
-    while (static_cast<uint32_t>(snd_position()) > FIRST_ROW_BOUND &&
-           snd_trigger_age[0].load(std::memory_order_relaxed) == first_tick_mark) {
+    while (!demo_first_row_played()) {
     }
 }
 

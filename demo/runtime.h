@@ -53,6 +53,11 @@ int32_t demo_start(const DemoOptions& options);
 // Polls the song position, with no pause, until the first row plays.
 void demo_wait_first_row();
 
+// Whether the first row has played: the test demo_wait_first_row polls. A
+// loop driven from outside (a browser's frame callback, where the audio runs
+// on the same thread and a busy wait would never end) asks it once a turn.
+bool demo_first_row_played();
+
 // One whole frame: drain the events, read P from `position`, draw, swap.
 // Returns the quit counter: non-zero means this was the last frame.
 int32_t demo_frame(int32_t (*position)());

@@ -11,6 +11,7 @@ packages=(
     ffmpeg sox python3 python3-numpy
     libpng-dev clang clang-format openmpt123
     pulseaudio pulseaudio-utils
+    emscripten nodejs chromium
 )
 
 missing=()
