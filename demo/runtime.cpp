@@ -18,6 +18,7 @@
 
 #include "demo/passes.h"
 #include "replayer/module.h"
+#include "sound/audible.h"
 #include "sound/output.h"
 #include "sound/front.h"
 #include "sound/query.h"
@@ -208,14 +209,20 @@ void demo_drain_events() {
     }
 }
 
-void demo_draw_frame(int32_t position) {
+namespace {
+
+void draw_frame(int32_t position, const FrameScope* scope) {
     const FramePlan plan = demo_plan(position);
-    background_pass(plan, demo_state);
+    background_pass(plan, demo_state, scope);
     mesh_passes(plan, demo_state);
     glDisable(GL_LIGHTING);
     glLoadIdentity();
     trail_pass(plan.trail_level, trail_texture);
 }
+
+}  // namespace
+
+void demo_draw_frame(int32_t position) { draw_frame(position, nullptr); }
 
 int32_t demo_finish_frame(int32_t position) {
     SDL_GL_SwapBuffers();
@@ -230,6 +237,21 @@ int32_t demo_frame(int32_t (*position)()) {
     return demo_finish_frame(p);
 }
 
+int32_t demo_frame_heard() {
+    // mend: the frame shows the sound that is heard as it is drawn, not the
+    // buffer mixed last, which plays only after the ones queued before it.
+    static SndAudible heard;  // a buffer's worth: kept off the stack
+    demo_drain_events();
+    if (snd_audible(snd_now_us(), &heard) == 0) {
+        const int32_t p = snd_position();
+        draw_frame(p, nullptr);
+        return demo_finish_frame(p);
+    }
+    const FrameScope scope{heard.scope, heard.scope_bytes};
+    draw_frame(heard.position, &scope);
+    return demo_finish_frame(heard.position);
+}
+
 void demo_stop() {
     snd_stop();
     SDL_Quit();
@@ -238,7 +260,7 @@ void demo_stop() {
 int demo_run(const DemoOptions& options) {
     if (demo_start(options) == 0) return 1;
     demo_wait_first_row();
-    while (demo_frame(snd_position) == 0) {
+    while (demo_frame_heard() == 0) {
     }
     demo_stop();
     // mend: a normal end exits with status 0.

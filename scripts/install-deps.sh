@@ -10,6 +10,7 @@ packages=(
     xvfb xauth xdotool x11-utils
     ffmpeg sox python3 python3-numpy
     libpng-dev clang clang-format openmpt123
+    pulseaudio pulseaudio-utils
     emscripten nodejs chromium
 )
 
