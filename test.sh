@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds, and runs every test: the normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest,
-# then a short fuzzing run of the module and mesh readers and a ThreadSanitizer
-# run of the sound threads.
+# then a short fuzzing run of the module and mesh readers, a ThreadSanitizer
+# run of the sound threads, and the web page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -19,3 +19,4 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 scripts/fuzz.sh --seconds 30
 tests/hardening/tsan.sh
+web/test/web_test.sh

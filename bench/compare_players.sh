@@ -1,44 +1,74 @@
 #!/usr/bin/env bash
 # Whole-process comparison: modrender against Debian's two mainstream module
-# players, each rendering the same module to a one-channel 44100 Hz 16-bit WAV
-# file of the same length, timed by hyperfine (warm-up runs, then several
-# measured runs; the figure is the median). The table gives each player's
-# median and its ratio to modrender's, all measured in the same run of this
-# script, so the machine's load of the moment applies to all three alike.
+# players and against a program that only writes a file of the same size,
+# each rendering the same module to a one-channel 44100 Hz 16-bit WAV file.
+# Timed by hyperfine (warm-up runs, then measured runs): wall time is the
+# median, CPU time the mean of user + system. Every figure of a table comes
+# from the same run of this script, so the machine's load of the moment
+# applies to all programs alike; the ratios are the result.
 #
 #   bench/compare_players.sh [BUILD_DIR]      default: build
+#   bench/compare_players.sh --help
 #
-# Environment: RENDER_SECONDS (default 60), RUNS (default 10), WARMUP (default 3),
-# MARGINAL=1 to add a second table of the cost per rendered minute (the same
-# renders minus a 1-second render: start-up taken out).
+# Environment:
+#   RENDER_SECONDS  length of the fixed renders (default 60)
+#   RUNS, WARMUP    hyperfine's measured and warm-up runs (default 10 and 3)
+#   BEFORE          another modrender (an older build, say) timed in the same
+#                   runs; adds a before / after column
+#   WHOLE=0         leaves out the whole-song renders
 #
-# Modules: BUILD_DIR/tavrel2.mod and the 14 tagged ones among the 15 modules of Debian's tecnoballz-data
-# (scripts/fetch-real-modules.sh, into BUILD_DIR/real-modules). The shortest of
-# them plays once through in 69 s, so 60 s renders the same music everywhere
-# without any player having to loop. Files are written under /dev/shm when it
-# exists, so a slow disk does not blur the ratios (all three write the same
-# 5.3 MB per minute).
+# Two kinds of render per module: RENDER_SECONDS seconds, and the whole song
+# as each player plays it once through (their lengths are listed; they agree
+# except where a player reads a jump differently). Peak memory is each
+# program's maximum resident set size (/usr/bin/time) over one fixed render.
 #
-# Same settings for all three: mono, no interpolation, 44100 Hz, 16-bit PCM;
+# Modules: BUILD_DIR/tavrel2.mod and the 14 tagged ones among the 15 modules of
+# Debian's tecnoballz-data (scripts/fetch-real-modules.sh, into
+# BUILD_DIR/real-modules). Files are written under /dev/shm when it exists, so
+# a slow disk does not blur the ratios.
+#
+# Same settings for all: mono, no interpolation, 44100 Hz, 16-bit PCM;
 # openmpt123 also without volume ramping.
-#   modrender IN OUT.wav --seconds S
-#   xmp -m -i nearest -f 44100 -t S -o OUT.wav IN
+#   modrender IN OUT.wav [--seconds S]
+#   xmp -m -i nearest -f 44100 [-t S] -o OUT.wav IN
 #   openmpt123 --render --channels 1 --filter 1 --ramping 0 --samplerate 44100
-#              --no-float --end-time S IN          (writes IN.wav beside IN)
+#              --no-float [--end-time S] IN          (writes IN.wav beside IN)
+#   plain_writer OUT BYTES                           (modrender's file size)
 set -euo pipefail
+
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+    exit 0
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${RENDER_SECONDS:-60}
 runs=${RUNS:-10}
 warmup=${WARMUP:-3}
-marginal=${MARGINAL:-0}
+before=${BEFORE:-}
+whole=${WHOLE:-1}
 
-for tool in hyperfine xmp openmpt123 python3; do
-    command -v "$tool" >/dev/null || { echo "compare_players: $tool is not installed" >&2; exit 1; }
+fail() { echo "compare_players: $*" >&2; exit 1; }
+
+# The players and the timers come from Debian; install those that are missing.
+needed=()
+for pair in hyperfine:hyperfine xmp:xmp openmpt123:openmpt123 python3:python3 /usr/bin/time:time; do
+    command -v "${pair%%:*}" >/dev/null || needed+=("${pair#*:}")
 done
+if [ ${#needed[@]} -gt 0 ]; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "compare_players: installing ${needed[*]}" >&2
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${needed[@]}" >/dev/null ||
+        fail "could not install ${needed[*]}"
+fi
+
 modrender=$build/modrender
-[ -x "$modrender" ] || { echo "compare_players: no $modrender (build the modrender target)" >&2; exit 1; }
+plain=$build/bench/plain_writer
+[ -x "$modrender" ] || fail "no $modrender (build the modrender target)"
+[ -x "$plain" ] || fail "no $plain (build the plain_writer target)"
+[ -z "$before" ] || [ -x "$before" ] || fail "BEFORE=$before is not a program"
 
 modules=()
 [ -f "$build/tavrel2.mod" ] && modules+=("$build/tavrel2.mod")
@@ -47,38 +77,60 @@ if "$root/scripts/fetch-real-modules.sh" "$build/real-modules"; then
 else
     echo "compare_players: the tecnoballz-data modules are not available; going on without them" >&2
 fi
-[ ${#modules[@]} -gt 0 ] || { echo "compare_players: no modules" >&2; exit 1; }
+[ ${#modules[@]} -gt 0 ] || fail "no modules"
 
 scratch_parent=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
 work=$(mktemp -d "$scratch_parent/compare_players.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The three command lines for module $1 rendering $2 seconds, one per line.
+# The command lines for one render, one per line, in the column order of the
+# tables: modrender, [before,] xmp, openmpt123, plain_writer. $1 is the length
+# in seconds, or "whole".
 commands() {
-    local module=$1 s=$2
-    cp "$module" "$work/in.mod"  # openmpt123 writes its WAV beside its input
-    printf '%s\n' \
-        "$modrender $work/in.mod $work/modrender.wav --seconds $s" \
-        "xmp -q -m -i nearest -f 44100 -t $s -o $work/xmp.wav $work/in.mod" \
-        "openmpt123 -q --force --render --channels 1 --filter 1 --ramping 0 --samplerate 44100 --no-float --end-time $s $work/in.mod"
+    local s=$1 bytes=$2 mr_len="" xmp_len="" mpt_len=""
+    if [ "$s" != whole ]; then
+        mr_len=" --seconds $s" xmp_len=" -t $s" mpt_len=" --end-time $s"
+    fi
+    echo "$modrender $work/in.mod $work/modrender.wav$mr_len"
+    [ -n "$before" ] && echo "$before $work/in.mod $work/before.wav$mr_len"
+    echo "xmp -q -m -i nearest -f 44100$xmp_len -o $work/xmp.wav $work/in.mod"
+    echo "openmpt123 -q --force --render --channels 1 --filter 1 --ramping 0 --samplerate 44100 --no-float$mpt_len $work/in.mod"
+    echo "$plain $work/plain.wav $bytes"
 }
 
-# Times the three commands for one module; leaves hyperfine's JSON in $3.
-time_module() {
-    local module=$1 s=$2 json=$3
-    mapfile -t cmds < <(commands "$module" "$s")
+# Times one render of the module in $work/in.mod; hyperfine's JSON goes to $2.
+time_render() {
+    local s=$1 json=$2 bytes
+    local args=()
+    [ "$s" != whole ] && args=(--seconds "$s")
+    "$modrender" "$work/in.mod" "$work/size.wav" "${args[@]}" 2>/dev/null
+    bytes=$(stat -c %s "$work/size.wav")
+    mapfile -t cmds < <(commands "$s" "$bytes")
     hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$json" \
         "${cmds[@]}" >/dev/null 2>"$work/hyperfine.log" ||
         { cat "$work/hyperfine.log" >&2; exit 1; }
 }
 
-# Sample counts of the three files just written, to show the lengths agree.
+# Sample counts of the files the last render wrote: modrender, xmp, openmpt123.
 lengths() {
     python3 - "$work/modrender.wav" "$work/xmp.wav" "$work/in.mod.wav" <<'EOF'
 import sys, wave
-print(" ".join(str(wave.open(p, "rb").getnframes()) for p in sys.argv[1:]))
+print("/".join(str(wave.open(p, "rb").getnframes()) for p in sys.argv[1:]))
 EOF
+}
+
+# Peak resident memory in KiB of each command of a fixed render, tab-separated.
+peak_memory() {
+    local s=$1 bytes line peaks=()
+    "$modrender" "$work/in.mod" "$work/size.wav" --seconds "$s" 2>/dev/null
+    bytes=$(stat -c %s "$work/size.wav")
+    while IFS= read -r line; do
+        # shellcheck disable=SC2086  # the command line splits into its words
+        /usr/bin/time -f %M -o "$work/rss" $line >/dev/null 2>&1
+        peaks+=("$(cat "$work/rss")")
+    done < <(commands "$s" "$bytes")
+    (IFS=$'\t'; echo "${peaks[*]}")
 }
 
 results=$work/results.tsv
@@ -92,46 +144,86 @@ for module in "${modules[@]}"; do
         continue
     fi
     echo "compare_players: $name" >&2
-    time_module "$module" "$seconds" "$work/$name.json"
-    lens=$(lengths)
-    base=""
-    if [ "$marginal" = 1 ]; then
-        time_module "$module" 1 "$work/$name.1s.json"
-        base=$work/$name.1s.json
+    cp "$module" "$work/in.mod"  # openmpt123 writes its WAV beside its input
+    time_render "$seconds" "$work/$name.fixed.json"
+    fixed_lengths=$(lengths)
+    whole_json="" whole_lengths=""
+    if [ "$whole" = 1 ]; then
+        time_render whole "$work/$name.whole.json"
+        whole_json=$work/$name.whole.json whole_lengths=$(lengths)
     fi
-    printf '%s\t%s\t%s\t%s\n' "$name" "$work/$name.json" "$base" "$lens" >>"$results"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$work/$name.fixed.json" "$fixed_lengths" \
+        "$whole_json" "$whole_lengths" "$(peak_memory "$seconds")" >>"$results"
 done
 
-python3 - "$results" "$seconds" "$runs" "$warmup" "$marginal" <<'EOF'
+python3 - "$results" "$seconds" "$runs" "$warmup" "${before:+1}" <<'EOF'
 import json, statistics, sys
 
-results, seconds, runs, warmup, marginal = sys.argv[1:6]
-marginal = marginal == "1"
+results, seconds, runs, warmup, has_before = sys.argv[1:6]
+has_before = has_before == "1"
+names = ["modrender"] + (["before"] if has_before else []) + ["xmp", "openmpt123", "plain"]
 
-def medians(path):
-    return [statistics.median(r["times"]) * 1000 for r in json.load(open(path))["results"]]
+def measures(path):
+    """{program: (wall median ms, cpu mean ms)} in the order of `names`."""
+    out = {}
+    for name, r in zip(names, json.load(open(path))["results"]):
+        out[name] = (statistics.median(r["times"]) * 1000, (r["user"] + r["system"]) * 1000)
+    return out
 
-rows = [line.rstrip("\n").split("\t") for line in open(results)]
-print(f"Whole process, {seconds} s rendered, median of {runs} runs after {warmup} warm-up runs (ms); "
-      "ratio = player's median / modrender's")
+rows = []
+for line in open(results):
+    name, fixed, fixed_len, whole, whole_len, *peaks = line.rstrip("\n").split("\t")
+    rows.append((name, measures(fixed), fixed_len, measures(whole) if whole else None, whole_len,
+                 [int(p) for p in peaks]))
+
+def table(title, pick, lengths_at):
+    print(title)
+    print()
+    head = "| module | modrender CPU / wall (ms) |"
+    rule = "|---|---:|"
+    cols = [("xmp", "xmp"), ("openmpt123", "openmpt123"), ("plain", "plain writer")]
+    if has_before:
+        cols = [("before", "before")] + cols
+    for _, label in cols:
+        head += f" modrender / {label} CPU | wall |"
+        rule += "---:|---:|"
+    head += " samples (mr / xmp / openmpt) |"
+    rule += "---|"
+    print(head)
+    print(rule)
+    ratios = {key: ([], []) for key, _ in cols}
+    for row in rows:
+        m = pick(row)
+        if m is None:
+            continue
+        mw, mc = m["modrender"]
+        line = f"| {row[0]} | {mc:.1f} / {mw:.1f} |"
+        for key, _ in cols:
+            w, c = m[key]
+            ratios[key][0].append(mc / c)
+            ratios[key][1].append(mw / w)
+            line += f" {mc / c:.2f} | {mw / w:.2f} |"
+        print(line + f" {row[lengths_at]} |")
+    for label, f in (("median", statistics.median), ("highest", max)):
+        line = f"| **{label}** | |"
+        for key, _ in cols:
+            line += f" **{f(ratios[key][0]):.2f}** | **{f(ratios[key][1]):.2f}** |"
+        print(line + " |")
+    print()
+
+print(f"hyperfine, {warmup} warm-up and {runs} measured runs per program; CPU = mean user + system, "
+      "wall = median; ratios below 1 mean modrender takes less")
 print()
-print("| module | modrender | xmp | openmpt123 | xmp / modrender | openmpt123 / modrender | samples (mr / xmp / openmpt) |")
-print("|---|---:|---:|---:|---:|---:|---|")
-ratios = []
-for name, full, base, lens in rows:
-    m, x, o = medians(full)
-    ratios.append((x / m, o / m))
-    print(f"| {name} | {m:.1f} | {x:.1f} | {o:.1f} | {x / m:.2f} | {o / m:.2f} | {lens.replace(' ', ' / ')} |")
-print(f"| **lowest ratio** | | | | **{min(r[0] for r in ratios):.2f}** | **{min(r[1] for r in ratios):.2f}** | |")
+table(f"{seconds} s rendered", lambda r: r[1], 2)
+if any(r[3] for r in rows):
+    table("Whole song, once through as each player plays it", lambda r: r[3], 4)
 
-if marginal:
-    print()
-    print(f"Cost per rendered minute: median({seconds} s render) - median(1 s render), scaled to 60 s (ms)")
-    print()
-    print("| module | modrender | xmp | openmpt123 | xmp / modrender | openmpt123 / modrender |")
-    print("|---|---:|---:|---:|---:|---:|")
-    scale = 60.0 / (float(seconds) - 1.0)
-    for name, full, base, lens in rows:
-        m, x, o = (scale * (a - b) for a, b in zip(medians(full), medians(base)))
-        print(f"| {name} | {m:.1f} | {x:.1f} | {o:.1f} | {x / m:.2f} | {o / m:.2f} |")
+print("Peak memory (maximum resident set, MiB), one fixed render each")
+print()
+print("| module | " + " | ".join(names) + " |")
+print("|---|" + "---:|" * len(names))
+for row in rows:
+    print(f"| {row[0]} | " + " | ".join(f"{p / 1024:.1f}" for p in row[5]) + " |")
+print("| **highest** | " + " | ".join(f"**{max(r[5][i] for r in rows) / 1024:.1f}**"
+                                     for i in range(len(names))) + " |")
 EOF

@@ -102,7 +102,7 @@ void time_split(int32_t order, int frames, uint32_t texture, OrderTimes* t) {
         virtual_ms = clock_of(order, f, frames);
         const FramePlan plan = demo_plan(p);
         const double t0 = now_ms();
-        background_pass(plan, demo_state);
+        background_pass(plan, demo_state, nullptr);
         glFinish();
         const double t1 = now_ms();
         mesh_passes(plan, demo_state);

@@ -11,6 +11,7 @@
 
 #include "sound/device.h"
 #include "sound/mixer.h"
+#include "sound/mixer_vector.h"
 
 namespace {
 
@@ -95,6 +96,30 @@ void BM_mix_mono_no_voices(benchmark::State& state) {
 }
 
 BENCHMARK(BM_mix_mono_no_voices)->ComputeStatistics("min", minimum);
+
+// The two plain mono voice loops on their own, one voice of the set-up above
+// (period 113, looping), without the merge and the conversion: the scalar
+// reference (0) and the SSSE3 loop (1). Per voice-sample.
+void BM_plain_mono_loop(benchmark::State& state) {
+    const PlainMonoLoop loop = state.range(0) != 0 ? mix_plain_mono_ssse3 : mix_plain_mono_scalar;
+    if (state.range(0) != 0 && mix_plain_mono_vector_runs() == 0) {
+        state.SkipWithError("this CPU has no SSSE3");
+        return;
+    }
+    set_up(1, 0);
+    Voice voice = device.control_voices[0];
+    std::vector<int32_t> sums(BUFFER_SAMPLES);
+    for (auto _ : state) {
+        loop(voice, sums.data(), BUFFER_SAMPLES, 129);
+        benchmark::DoNotOptimize(sums.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_voice_sample"] = benchmark::Counter(
+        BUFFER_SAMPLES,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_plain_mono_loop)->ArgName("ssse3")->Arg(0)->Arg(1)->ComputeStatistics("min", minimum);
 
 }  // namespace
 

@@ -60,9 +60,7 @@ void scope_filled(const uint8_t* buffer, int32_t bytes) {
     glEnable(GL_CULL_FACE);
 }
 
-void scope_trace(int32_t mode, const uint8_t* buffer) {
-    const int32_t bytes = snd_scope_bytes.load();
-
+void scope_trace(int32_t mode, const uint8_t* buffer, int32_t bytes) {
     line_width(SCOPE_LINE_WIDTH);
     glColor3f(1.0f, 1.0f, 1.0f);
     if (mode == SCOPE_FILLED) {
@@ -78,17 +76,22 @@ void scope_trace(int32_t mode, const uint8_t* buffer) {
     }
 }
 
-// The copy is held while it is drawn, so the audio thread never rewrites it
-// under the trace, however long the frame takes.
-void scope_pass(int32_t mode) {
+// Without samples of its own the frame draws the last mixed buffer. That copy
+// is held while it is drawn, so the audio thread never rewrites it under the
+// trace, however long the frame takes.
+void scope_pass(int32_t mode, const FrameScope* own) {
     if (mode == SCOPE_NONE) return;
-    if (const uint8_t* buffer = snd_scope_hold()) scope_trace(mode, buffer);
+    if (own != nullptr) {
+        scope_trace(mode, own->bytes, own->count);
+        return;
+    }
+    if (const uint8_t* buffer = snd_scope_hold()) scope_trace(mode, buffer, snd_scope_bytes.load());
     snd_scope_let_go();
 }
 
 }  // namespace
 
-void background_pass(const FramePlan& plan, DemoFrameState& state) {
+void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameScope* scope) {
     if (plan.flash) {
         if (state.flash_start == DEMO_NO_TIME) state.flash_start = demo_clock();
         const uint32_t elapsed = demo_clock() - state.flash_start;
@@ -107,5 +110,5 @@ void background_pass(const FramePlan& plan, DemoFrameState& state) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    scope_pass(plan.scope_mode);
+    scope_pass(plan.scope_mode, scope);
 }

@@ -20,6 +20,7 @@
 #include "demo/data_files.h"
 #include "demo/passes.h"
 #include "replayer/module.h"
+#include "sound/audible.h"
 #include "sound/output.h"
 #include "sound/front.h"
 #include "sound/query.h"
@@ -193,13 +194,17 @@ int32_t demo_start(const DemoOptions& options) {
     return 1;
 }
 
+// mend: a first row that jumps (Bxx) rewrites the position within the very
+// tick that plays the row, so the position poll alone can miss row 0 and
+// wait for ever, deaf to Escape. Every tick ages the trigger table, so a
+// changed entry says the first tick has played, whatever the position reads.
+bool demo_first_row_played() {
+    return static_cast<uint32_t>(snd_position()) <= FIRST_ROW_BOUND ||
+           snd_trigger_age[0].load(std::memory_order_relaxed) != first_tick_mark;
+}
+
 void demo_wait_first_row() {
-    // mend: a first row that jumps (Bxx) rewrites the position within the very
-    // tick that plays the row, so the position poll alone can miss row 0 and
-    // wait for ever, deaf to Escape. Every tick ages the trigger table, so a
-    // changed entry says the first tick has played, whatever the position reads.
-    while (static_cast<uint32_t>(snd_position()) > FIRST_ROW_BOUND &&
-           snd_trigger_age[0].load(std::memory_order_relaxed) == first_tick_mark) {
+    while (!demo_first_row_played()) {
     }
 }
 
@@ -211,14 +216,20 @@ void demo_drain_events() {
     }
 }
 
-void demo_draw_frame(int32_t position) {
+namespace {
+
+void draw_frame(int32_t position, const FrameScope* scope) {
     const FramePlan plan = demo_plan(position);
-    background_pass(plan, demo_state);
+    background_pass(plan, demo_state, scope);
     mesh_passes(plan, demo_state);
     glDisable(GL_LIGHTING);
     glLoadIdentity();
     trail_pass(plan.trail_level, trail_texture);
 }
+
+}  // namespace
+
+void demo_draw_frame(int32_t position) { draw_frame(position, nullptr); }
 
 int32_t demo_finish_frame(int32_t position) {
     SDL_GL_SwapBuffers();
@@ -233,6 +244,21 @@ int32_t demo_frame(int32_t (*position)()) {
     return demo_finish_frame(p);
 }
 
+int32_t demo_frame_heard() {
+    // mend: the frame shows the sound that is heard as it is drawn, not the
+    // buffer mixed last, which plays only after the ones queued before it.
+    static SndAudible heard;  // a buffer's worth: kept off the stack
+    demo_drain_events();
+    if (snd_audible(snd_now_us(), &heard) == 0) {
+        const int32_t p = snd_position();
+        draw_frame(p, nullptr);
+        return demo_finish_frame(p);
+    }
+    const FrameScope scope{heard.scope, heard.scope_bytes};
+    draw_frame(heard.position, &scope);
+    return demo_finish_frame(heard.position);
+}
+
 void demo_stop() {
     snd_stop();
     SDL_Quit();
@@ -241,7 +267,7 @@ void demo_stop() {
 int demo_run(const DemoOptions& options) {
     if (demo_start(options) == 0) return 1;
     demo_wait_first_row();
-    while (demo_frame(snd_position) == 0) {
+    while (demo_frame_heard() == 0) {
     }
     demo_stop();
     // mend: a normal end exits with status 0.

@@ -10,7 +10,7 @@
 //
 //     if (!demo_start(options)) return 1;
 //     demo_wait_first_row();
-//     while (demo_frame(snd_position) == 0) {}
+//     while (demo_frame_heard() == 0) {}
 //     demo_stop();
 //     return 0;
 //
@@ -54,9 +54,19 @@ int32_t demo_start(const DemoOptions& options);
 // Polls the song position, with no pause, until the first row plays.
 void demo_wait_first_row();
 
+// Whether the first row has played: the test demo_wait_first_row polls. A
+// loop driven from outside (a browser's frame callback, where the audio runs
+// on the same thread and a busy wait would never end) asks it once a turn.
+bool demo_first_row_played();
+
 // One whole frame: drain the events, read P from `position`, draw, swap.
 // Returns the quit counter: non-zero means this was the last frame.
 int32_t demo_frame(int32_t (*position)());
+
+// The live demo's frame: the position and the oscilloscope's samples of the
+// sound audible now (sound/audible.h), or, with no audio published (no
+// sound, or not started), demo_frame(snd_position).
+int32_t demo_frame_heard();
 
 // The pieces of demo_frame, in its order.
 void demo_drain_events();            // Escape presses count toward quitting

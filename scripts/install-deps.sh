@@ -11,6 +11,8 @@ packages=(
     ffmpeg sox python3 python3-numpy
     libpng-dev clang clang-format openmpt123
     dpkg-dev desktop-file-utils man-db lintian debootstrap
+    pulseaudio pulseaudio-utils
+    emscripten nodejs chromium
 )
 
 missing=()

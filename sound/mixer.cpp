@@ -10,6 +10,11 @@
 #include <cstring>
 
 #include "sound/fixed32.h"
+#include "sound/mixer_vector.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -175,7 +180,9 @@ void merge_control_bank() {
 bool audible(const Voice& voice) { return voice.length != 0 && voice.volume != 0; }
 
 void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_bit) {
-    if (sixteen_bit != 0)
+    if (sixteen_bit == MIX_S16LSB)
+        convert_sums_s16lsb(sums, count, out);
+    else if (sixteen_bit != 0)
         convert_sums_s16msb(sums, count, out);
     else
         convert_sums_u8(sums, count, out);
@@ -234,6 +241,25 @@ void convert_sums_s16msb(const int32_t* sums, int32_t count, uint8_t* out) {
     for (; n < count; ++n) s16msb_bytes(sums[n], out + 2 * n);
 }
 
+// Clamping to -32768..32767 is exactly what a saturating pack to 16 bits does,
+// and x86 stores the words low byte first: eight sums are two loads, one pack
+// and one store. Elsewhere, byte by byte.
+void convert_sums_s16lsb(const int32_t* sums, int32_t count, uint8_t* out) {
+    int32_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 8 <= count; n += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + n));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + n + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; n < count; ++n) {
+        const auto sample = static_cast<uint32_t>(limit(sums[n], S16_MIN, S16_MAX));
+        out[2 * n] = static_cast<uint8_t>(sample);
+        out[2 * n + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+}
+
 void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
     int32_t n = 0;
     for (; n + CONVERT_BLOCK <= count; n += CONVERT_BLOCK) {
@@ -246,14 +272,23 @@ void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
     for (; n < count; ++n) out[n] = u8_byte(sums[n]);
 }
 
+void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
+}
+
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
     int32_t* const sums = device.mix_buffer.data();
     std::fill_n(sums, std::max(count, 0), 0);
+    const PlainMonoLoop plain_loop = mix_plain_mono_loop();
     for (int32_t v = 0; v < device.voice_count; ++v) {
         Voice& voice = device.mix_voices[v];
         const std::array<int32_t, 1> gain{mono_gain(voice.volume, device.master_volume)};
-        if (audible(voice)) mix_voice_with_gains<1>(voice, sums, count, gain);
+        if (!audible(voice)) continue;
+        if (device.interpolate == 0)
+            plain_loop(voice, sums, count, gain[0]);
+        else
+            mix_voice_looping_or_not<true, 1>(voice, sums, count, gain);
     }
     convert(sums, count, out, sixteen_bit);
 }

@@ -7,7 +7,9 @@
 
 #include "replayer/effects.h"
 #include "replayer/player.h"
+#include "sound/audible.h"
 #include "sound/mixer.h"
+#include "sound/query.h"
 #include "sound/scope.h"
 
 namespace {
@@ -38,40 +40,55 @@ constinit std::array<std::atomic<int32_t>, DEVICE_SAMPLE_SLOTS> snd_trigger_age 
     ages_at_start(std::make_index_sequence<DEVICE_SAMPLE_SLOTS>{});
 
 void snd_schedule_start(int32_t ticks_per_second) {
+    // Forgets what an earlier stream published; the timer publishes nothing.
+    const OutputMode* mode = snd_output_mode_row(snd_output_mode);
+    snd_audible_reset(mode != nullptr && mode->rate > 0 ? mode->rate : SND_AUDIBLE_DEFAULT_RATE);
     snd_ticks_per_second = ticks_per_second;
     snd_ms_per_tick = 1000 / ticks_per_second;
     snd_start_count.fetch_add(1, std::memory_order_release);
 }
 
 void snd_audio_callback(void* /*user_data*/, uint8_t* stream, int length) {
+    const OutputMode* mode = snd_output_mode_row(snd_output_mode);
+    snd_mix_stream(stream, length, mode != nullptr ? mode->sixteen_bit : 0);
+    snd_scope_publish(stream, length);
+}
+
+void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit) {
     (void)snd_start_count.load(std::memory_order_acquire);
     const OutputMode* mode = snd_output_mode_row(snd_output_mode);
     const int32_t bytes_per_sample = mode != nullptr ? mode->bytes_per_sample : 0;
     if (bytes_per_sample != 0 && snd_ticks_per_second > 0) {
         const int32_t n = length / bytes_per_sample;
         const int32_t s = mode->rate / snd_ticks_per_second;  // samples per tick
-        const int32_t sixteen_bit = mode->sixteen_bit;
         auto at = [&](int32_t sample) { return stream + sample * bytes_per_sample; };
+        // Each tick's first sample in this buffer, for the pictures of the
+        // moment it is heard (sound/audible.h).
+        auto tick_at = [](int32_t sample) {
+            snd_tick();
+            snd_audible_tick(sample, snd_position());
+        };
+        snd_audible_begin_buffer();
         int32_t filled = 0;
         if (snd_carry != 0) {
             mix_mono(at(0), snd_carry, sixteen_bit);  // the tick begun last time
             filled = snd_carry;
         }
         while (filled + s <= n) {
-            snd_tick();
+            tick_at(filled);
             mix_mono(at(filled), s, sixteen_bit);
             filled += s;
         }
         // The next tick always starts here, even when the buffer ended exactly
         // on a boundary; then all of its samples are carried.
-        snd_tick();
+        tick_at(filled);
         mix_mono(at(filled), n - filled, sixteen_bit);
         snd_carry = s - (n - filled);
+        snd_audible_end_buffer(stream, n, bytes_per_sample);
     } else if (bytes_per_sample != 0) {
         // Before snd_start there is no tick rate to schedule by: play silence.
         std::memset(stream, mode->sixteen_bit != 0 ? 0 : U8_SILENCE, static_cast<size_t>(length));
     }
-    snd_scope_publish(stream, length);
 }
 
 uint32_t snd_timer_callback(uint32_t interval) {

@@ -22,3 +22,8 @@ void snd_scope_let_go();
 // is neither published nor held, and publishes it. Only the audio thread (or
 // whoever pumps a file output) calls this.
 void snd_scope_publish(const uint8_t* stream, int length);
+
+// The same for a 16-bit stream mixed low byte first (the WAV output's): the
+// copy gets each sample's bytes the other way round, so the scope reads high
+// byte first, as from SDL audio.
+void snd_scope_publish_s16lsb(const uint8_t* stream, int length);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "sound/audible.h"
 #include "sound/output.h"
 #include "sound/output_modes.h"
 #include "sound/schedule.h"
@@ -16,7 +17,13 @@ namespace {
 
 uint32_t sdl_clock_ms() { return SDL_GetTicks(); }
 
-void sdl_audio_unpause(int32_t /*ms_per_tick*/) { SDL_PauseAudio(0); }
+// The frames' latency estimate needs what SDL opened: the buffer and driver.
+void sdl_audio_unpause(int32_t /*ms_per_tick*/) {
+    char driver[32] = "";
+    if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) driver[0] = '\0';
+    snd_audible_estimate(audio_spec.samples, driver);
+    SDL_PauseAudio(0);
+}
 
 void tick_timer_start(int32_t ms_per_tick) {
     SDL_Init(SDL_INIT_TIMER);

@@ -13,7 +13,9 @@
 
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/mixer.h"
 #include "sound/schedule.h"
+#include "sound/scope.h"
 
 namespace {
 
@@ -29,6 +31,11 @@ constexpr uint32_t WAV_MAX_DATA_BYTES = 0xFFFFFFFFu - (WAV_HEADER_BYTES - 8);
 constexpr int32_t WAV_MAX_BUFFER_BYTES = WAV_OUTPUT_BUFFER_SAMPLES * SND_MAX_BYTES_PER_SAMPLE;
 constexpr const char* WAV_RATE_ERROR = "WAV output rate must be 22050 or 44100";
 
+// stdio's buffer for the file. glibc takes the size given to setvbuf only
+// along with a buffer (without one it keeps its 4 KiB, one write call per
+// 16-bit buffer pumped); 256 KiB writes a minute of 44100 Hz in 21 calls.
+constexpr size_t WAV_WRITE_BUFFER_BYTES = 256 * 1024;
+
 struct WavFile {
     std::FILE* file = nullptr;
     int32_t rate = 0;
@@ -38,9 +45,9 @@ struct WavFile {
 };
 
 WavFile wav;
-std::array<uint8_t, WAV_MAX_BUFFER_BYTES> wav_stream{};  // what the front mixes into
-std::array<uint8_t, WAV_MAX_BUFFER_BYTES> wav_bytes{};   // the same, in file byte order
+std::array<uint8_t, WAV_MAX_BUFFER_BYTES> wav_stream{};  // mixed in the file's byte order
 std::array<char, 320> wav_error_text{};
+std::array<char, WAV_WRITE_BUFFER_BYTES> wav_write_buffer;  // only for the one open file
 
 void fail(const char* what, const char* detail) {
     std::snprintf(wav_error_text.data(), wav_error_text.size(), "%s: %s", what, detail);
@@ -77,28 +84,6 @@ std::array<uint8_t, WAV_HEADER_BYTES> make_header(int32_t rate, int32_t bytes_pe
     std::memcpy(&h[36], "data", 4);
     put_u32(&h[40], data_bytes);
     return h;
-}
-
-// Swaps the bytes of each 16-bit sample. In blocks of fixed size, which the
-// compiler does a vector register at a time; a loop over `length` bytes one
-// pair at a time stayed scalar and cost a quarter of a render's mixing.
-constexpr int32_t WAV_SWAP_BLOCK = 32;
-void swap_byte_pairs(const uint8_t* from, uint8_t* to, int32_t length) {
-    int32_t i = 0;
-    for (; i + WAV_SWAP_BLOCK <= length; i += WAV_SWAP_BLOCK) {
-        std::array<uint8_t, WAV_SWAP_BLOCK> in;
-        std::array<uint8_t, WAV_SWAP_BLOCK> out;
-        std::memcpy(in.data(), from + i, in.size());
-        for (int32_t j = 0; j < WAV_SWAP_BLOCK; j += 2) {
-            out[static_cast<size_t>(j)] = in[static_cast<size_t>(j) + 1];
-            out[static_cast<size_t>(j) + 1] = in[static_cast<size_t>(j)];
-        }
-        std::memcpy(to + i, out.data(), out.size());
-    }
-    for (; i + 1 < length; i += 2) {
-        to[i] = from[i + 1];
-        to[i + 1] = from[i];
-    }
 }
 
 bool write_u32_at(long offset, uint32_t value) {
@@ -144,6 +129,7 @@ int32_t wav_output_install(const char* path, int32_t rate) {
         fail("cannot create WAV file", std::strerror(errno));
         return 0;
     }
+    std::setvbuf(file, wav_write_buffer.data(), _IOFBF, wav_write_buffer.size());
     wav = WavFile{file, rate, SND_OUTPUT_MODES[static_cast<size_t>(mode)].bytes_per_sample, 0, 1};
     const auto header = make_header(wav.rate, wav.bytes_per_sample, 0);
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
@@ -184,14 +170,17 @@ int32_t wav_output_pump() {
         fail("cannot write WAV file", "longer than a WAV file can be");
         return 0;
     }
-    snd_audio_callback(nullptr, wav_stream.data(), length);
+    // As snd_audio_callback, but 16-bit samples are mixed low byte first,
+    // WAV's order; the scope still gets them high byte first. U8 is already
+    // WAV's form.
     if (wav.bytes_per_sample == 2) {
-        // The mixer writes high byte first (AUDIO_S16MSB); WAV wants low first.
-        swap_byte_pairs(wav_stream.data(), wav_bytes.data(), length);
+        snd_mix_stream(wav_stream.data(), length, MIX_S16LSB);
+        snd_scope_publish_s16lsb(wav_stream.data(), length);
     } else {
-        std::memcpy(wav_bytes.data(), wav_stream.data(), bytes);  // U8 is already WAV's form
+        snd_mix_stream(wav_stream.data(), length, MIX_U8);
+        snd_scope_publish(wav_stream.data(), length);
     }
-    if (std::fwrite(wav_bytes.data(), 1, bytes, wav.file) != bytes) {
+    if (std::fwrite(wav_stream.data(), 1, bytes, wav.file) != bytes) {
         fail("cannot write WAV file", std::strerror(errno));
         return 0;
     }

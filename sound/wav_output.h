@@ -1,8 +1,8 @@
 // The WAV file output: a third OutputDriver that sends the stream the front
 // mixes into a one-channel WAV file instead of a sound card. Nothing calls it
 // from a clock; whoever renders calls wav_output_pump once per buffer, and each
-// pump runs snd_audio_callback on a 2048-sample buffer, exactly as SDL would,
-// so a file render is sample for sample what the demo plays.
+// pump runs the tick schedule on a 2048-sample buffer, exactly as SDL's audio
+// callback does, so a file render is sample for sample what the demo plays.
 //
 // Use:
 //     snd_select_wav_output("out.wav", 44100);   // 1, or 0 with device_error set
@@ -34,8 +34,9 @@ int32_t wav_output_install(const char* path, int32_t rate);
 // audio nor a timer, and snd_start_ms stays 0.
 int32_t snd_select_wav_output(const char* path, int32_t rate);
 
-// Mixes one 2048-sample buffer through snd_audio_callback and appends it to the
-// file (16-bit samples turned little-endian). 1, or 0 when no file is open or
+// Mixes one 2048-sample buffer through the tick schedule, exactly as SDL's
+// callback would but with 16-bit samples low byte first, and appends it to the
+// file. 1, or 0 when no file is open or
 // the write failed (device_error says why).
 int32_t wav_output_pump();
 

@@ -3,7 +3,8 @@
 // thread runs the ticks of the real song, while this thread reads what the
 // frame loop reads: the song position every frame, the published scope buffer
 // and its length, and every byte of that buffer, held as the background pass
-// holds it, sometimes for longer than one audio buffer. TSan reports any access
+// holds it, sometimes for longer than one audio buffer, and what the live frame
+// loop asks instead: the position and samples audible now. TSan reports any access
 // pair that is not ordered; the test itself checks that the song moved and
 // the scope was seen, so it looked at a live system.
 //
@@ -23,6 +24,7 @@
 
 #include "demo/timeline.h"
 #include "replayer/module_format.h"
+#include "sound/audible.h"
 #include "sound/output.h"
 #include "sound/query.h"
 #include "sound/scope.h"
@@ -56,14 +58,19 @@ struct Seen {
     int32_t last_position = SND_POSITION_BEFORE_START;
     long frames = 0;
     long scope_frames = 0;
+    long audible_frames = 0;
     unsigned long checksum = 0;  // keeps the byte reads from being dropped
 };
 
-// What demo_frame reads, as often as it can, for `seconds`.
-Seen read_like_the_frame_loop(double seconds) {
+// What demo_frame reads, as often as it can: for at least `seconds`, and on until `frames` reads are done (a loaded machine
+// runs fewer a second), but never past a minute.
+Seen read_like_the_frame_loop(double seconds, long frames) {
     Seen seen;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    const auto give_up = start + std::chrono::seconds(60);
+    for (auto now = start; now < give_up && (now < end || seen.frames <= frames);
+         now = std::chrono::steady_clock::now()) {
         const int32_t position = snd_position();
         const FramePlan plan = demo_plan(position);
         seen.checksum += static_cast<unsigned long>(plan.order);
@@ -84,6 +91,12 @@ Seen read_like_the_frame_loop(double seconds) {
             ++seen.scope_frames;
         }
         snd_scope_let_go();
+        static SndAudible heard;
+        if (snd_audible(snd_now_us(), &heard) != 0) {
+            seen.checksum += static_cast<unsigned long>(heard.position);
+            for (int32_t i = 0; i < heard.scope_bytes; ++i) seen.checksum += heard.scope[i];
+            ++seen.audible_frames;
+        }
         seen.last_position = position;
         ++seen.frames;
         // A frame takes a few milliseconds to draw. Pacing the reads like
@@ -113,15 +126,18 @@ TEST_P(SoundThreads, TicksAndFrameReadsRunTogetherWithoutARace) {
     ASSERT_EQ(snd_select_output(), 1) << device_error;
     ASSERT_EQ(snd_load_module(module_image, size), 1);
     snd_start(50);
-    const Seen seen = read_like_the_frame_loop(3.0);
+    const Seen seen = read_like_the_frame_loop(3.0, 300);
     snd_stop();
     SDL_Quit();
 
-    // About 150 ticks in 3 s: well past the first rows.
+    // About 150 ticks in 3 s or more: well past the first rows.
     EXPECT_GT(seen.last_position, 10) << c.what;
     EXPECT_GT(seen.frames, 300) << c.what;
     if (c.has_scope) {
         EXPECT_GT(seen.scope_frames, 0) << c.what;
+        EXPECT_GT(seen.audible_frames, 0) << c.what;
+    } else {
+        EXPECT_EQ(seen.audible_frames, 0) << c.what << ": the timer publishes no audio";
     }
     std::fprintf(stderr, "%s: %ld reads, last position %d, checksum %lu\n", c.what, seen.frames,
                  seen.last_position, seen.checksum);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -222,18 +223,36 @@ TEST(MixerConversion, SumsToOutputBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sum);
         uint8_t s16[2] = {};
+        uint8_t s16lsb[2] = {};
         uint8_t u8 = 0;
         convert_sums_s16msb(&c.sum, 1, s16);
+        convert_sums_s16lsb(&c.sum, 1, s16lsb);
         convert_sums_u8(&c.sum, 1, &u8);
         EXPECT_EQ(s16[0], c.high);
         EXPECT_EQ(s16[1], c.low);
+        EXPECT_EQ(s16lsb[0], c.low);
+        EXPECT_EQ(s16lsb[1], c.high);
         EXPECT_EQ(u8, c.u8);
+    }
+    // Whole blocks and a remainder: the cases over and over, 43 sums in one call.
+    std::vector<int32_t> sums;
+    for (int i = 0; i < 43; ++i) sums.push_back(cases[i % std::size(cases)].sum);
+    std::vector<uint8_t> msb(2 * sums.size());
+    std::vector<uint8_t> lsb(2 * sums.size());
+    convert_sums_s16msb(sums.data(), static_cast<int32_t>(sums.size()), msb.data());
+    convert_sums_s16lsb(sums.data(), static_cast<int32_t>(sums.size()), lsb.data());
+    for (size_t i = 0; i < sums.size(); ++i) {
+        EXPECT_EQ(lsb[2 * i], msb[2 * i + 1]) << "sum " << i;
+        EXPECT_EQ(lsb[2 * i + 1], msb[2 * i]) << "sum " << i;
     }
 }
 
-TEST_F(MixerTest, OneByteThroughBothFormats) {
+TEST_F(MixerTest, OneByteThroughEveryFormat) {
     bind(0, {127, -128});
     EXPECT_EQ(mono16(2), Values(2, 16383));
+    std::vector<uint8_t> low_first(4);
+    mix_mono(low_first.data(), 2, MIX_S16LSB);
+    EXPECT_EQ(low_first, (std::vector<uint8_t>{0xFF, 0x3F, 0xFF, 0x3F}));
     EXPECT_EQ(mono8(2), std::vector<uint8_t>(2, 159));
     place(0, 1);
     EXPECT_EQ(mono8(2), std::vector<uint8_t>(2, 95));

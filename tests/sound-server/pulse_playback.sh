@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The demo heard through a real PulseAudio server: a private server with a
+# null sink, the sink's monitor recorded with parec while the demo plays about
+# 30 s of its song under the tests' X server, and the recording checked
+# against modrender's render of the same song.
+#   pulse_playback.sh BUILD_DIR
+# Run under tests/with-display.sh. Exit status 77 (a skip) when PulseAudio
+# cannot be started at all, with the reason; 1 on any failure. Every wait has
+# a deadline.
+#
+# What would make this flaky, and what it does about it:
+#   - start-up time (server, X, the demo's loading) is never guessed: parec
+#     records from before the demo starts, the song is found in the recording
+#     by cross-correlation, and each step waits for its own sign with a deadline;
+#   - a stream that underruns on a loaded machine leaves a real gap, which the
+#     test must see, so the test keeps the machine quiet around the stream:
+#     ctest runs it alone (RUN_SERIAL); the demo's drawing (its main thread and
+#     the software rasteriser's, which would take every core: there is no frame
+#     limiter) is set to the lowest priority, which any user may do, leaving its
+#     audio thread as it is (SDL raises it itself where allowed, as root); and
+#     parec runs at a raised priority where allowed. Without that, as a normal
+#     user on a loaded machine, SDL's one-buffer-deep stream underran several
+#     times a second;
+#   - what load remains can still starve the stream now and then: a playback
+#     that fails while the server logged underruns of the demo's stream is
+#     played again (three times at most); any other failure fails at once;
+#   - the recording's end: the demo plays 32 s after its stream appears and 30 s
+#     are checked, so the kill at the end never falls inside the checked span.
+set -u
+build=$1
+here=$(dirname "$0")
+# shellcheck source=private-server.sh
+. "$here/private-server.sh"
+
+play_seconds=32
+check_seconds=30
+
+work=$(mktemp -d -t glimmer-pulse.XXXXXX)
+demo_pid=""
+record_pid=""
+cleanup() {
+    [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
+    [ -n "$record_pid" ] && kill -KILL "$record_pid" 2>/dev/null
+    server_stop
+    [ -n "${KEEP_SERVER_LOG:-}" ] && cp "$work/server/server.log" "$KEEP_SERVER_LOG"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work/server/server.log" "$work/demo/err.txt" "$work/parec.err"; do
+        [ -s "$log" ] && sed "s|^|  ${log##*/}: |" "$log" | grep -v 'not intended to be run as root' | tail -n 5 >&2
+    done
+    exit 1
+}
+
+for f in "$build/glimmerfall" "$build/modrender" "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
+    [ -f "$f" ] || fail "missing $f (the build makes it)"
+done
+for program in parec pactl; do
+    command -v "$program" >/dev/null || fail "$program is not installed (scripts/install-deps.sh installs it)"
+done
+# The first python3 on PATH may be one without numpy (a pyenv shim, say).
+python=""
+for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c 'import numpy' 2>/dev/null; then python=$candidate; break; fi
+done
+[ -n "$python" ] || fail "no python3 with numpy (Debian package python3-numpy)"
+
+# A raised priority for parec where the system allows it.
+boost=()
+if [ "$(id -u)" -eq 0 ]; then boost=(nice -n -10); fi
+
+if ! server_start pulseaudio "$work/server"; then
+    echo "SKIP: PulseAudio cannot start here: $server_error" >&2
+    exit 77
+fi
+export PULSE_SERVER="unix:$work/server/native"
+
+# The whole render the recording is held against, made first so it costs the
+# recording nothing.
+timeout 120 "$build/modrender" "$build/tavrel2.mod" "$work/render.wav" --seconds $((check_seconds + 10)) \
+    >/dev/null 2>"$work/modrender.err" || fail "modrender: $(tail -n 1 "$work/modrender.err")"
+
+mkdir "$work/demo"
+cp "$build/glimmerfall" "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/"
+
+# play: one playback, recorded to $work/heard.raw.
+play() {
+    rm -f "$work/heard.raw"
+    timeout $((play_seconds + 60)) "${boost[@]}" parec --device=glimmer.monitor --format=s16le \
+        --rate=44100 --channels=1 --raw --latency-msec=20 >"$work/heard.raw" 2>"$work/parec.err" &
+    record_pid=$!
+
+    # No timeout in front: the demo's PID must be its own. Every wait below
+    # has its deadline, and the clean-up kills it whatever happens.
+    (cd "$work/demo" && SDL_AUDIODRIVER=pulseaudio LP_NUM_THREADS=2 exec ./glimmerfall w >out.txt 2>err.txt) &
+    demo_pid=$!
+
+    # The demo's stream on the server: a sink input of the demo's own process.
+    local deadline=$((SECONDS + 30))
+    until server_pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$demo_pid\""; do
+        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before it played to the server"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no stream of the demo (PID $demo_pid) on the server within 30 s"
+        sleep 0.2
+    done
+    local client
+    client=$(server_pactl list clients | grep -A 20 "application.process.id = \"$demo_pid\"" |
+        grep -m 1 'application.name' | cut -d'"' -f2)
+    echo "the demo plays to the server as client \"$client\"" >&2
+
+    # Every thread of the demo but SDL's audio thread ("SDLAudioP1") to the
+    # lowest priority; threads started later inherit it from the main thread.
+    local task
+    for task in /proc/"$demo_pid"/task/*; do
+        case "$(cat "$task/comm" 2>/dev/null)" in
+        SDLAudio*) ;;
+        *) renice -n 19 -p "${task##*/}" >/dev/null 2>&1 ;;
+        esac
+    done
+
+    sleep "$play_seconds"
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended within ${play_seconds} s of starting to play"
+    kill -TERM "$demo_pid"
+    wait "$demo_pid" 2>/dev/null
+    demo_pid=""
+    sleep 0.5
+    kill -TERM "$record_pid" 2>/dev/null
+    wait "$record_pid" 2>/dev/null
+    record_pid=""
+    [ -s "$work/heard.raw" ] || fail "parec recorded nothing"
+}
+
+# The server logs each underrun of a stream (at debug level). A recording
+# that fails its check while the demo's stream underran was starved by the
+# machine, not spoilt by the demo: that playback is tried again, up to three
+# times. A failure without an underrun fails at once.
+underruns() { grep -c "Implicit underrun of" "$work/server/server.log"; }
+for attempt in 1 2 3; do
+    before=$(underruns)
+    play
+    if timeout 120 "$python" "$here/compare_recording.py" "$work/heard.raw" "$work/render.wav" \
+        --seconds "$check_seconds"; then
+        echo "ok: the demo through PulseAudio sounds as modrender renders it" >&2
+        exit 0
+    fi
+    starved=$(($(underruns) - before))
+    [ "$starved" -gt 0 ] || fail "the recording is not the song as modrender renders it"
+    echo "attempt $attempt: the demo's stream underran $starved times (a loaded machine); again" >&2
+done
+fail "the demo's stream underran in each of 3 playbacks: the machine is too loaded to hear it whole"

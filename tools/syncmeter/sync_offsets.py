@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Picture-minus-sound offsets from a grab of the window and the sink's monitor.
+
+usage: sync_offsets.py RECORDING.nut SPLIT RENDER.wav
+
+RECORDING.nut is what sync-meter.sh recorded with one ffmpeg process: the
+window at 60 frames a second and the monitor, both stamped on the same wall
+clock. Before the wall-clock time SPLIT (seconds) it holds flashclick (a flash
+at the instant of each click), after it the demo; RENDER.wav is modrender's
+render of the demo's song.
+
+Picture: a flash's grey level follows a known curve from its start (the
+demo's 0.5 cos(e pi / 100 - 0.2), flashclick's at twice the height), so each
+grabbed frame on the falling part dates the flash's start within a fraction
+of a millisecond, whatever the frame rate. Sound: flashclick's clicks are
+dated by their first loud sample; the demo's beats by finding the song in the
+recording (cross-correlation with the render), counting rows from there
+(speed 6 at 50 ticks a second: 5292 samples a row), and finding each beat's
+own half second of the render near that place. Only the beats of orders
+2 and 4 are used: they flash with no trail glow over the clear colour, which
+would change the grey level.
+
+Prints the calibration (the chain's own offset) and the demo's offsets per
+beat less that, as median, p5 and p95, and the p95 of their size.
+"""
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "sound-server"))
+from compare_recording import correlate, read_reference  # noqa: E402
+
+RATE = 44100
+WIDTH, HEIGHT = 640, 480
+PATCH = 8
+PI_OVER_100 = 0.031415926535897934
+ROW_SAMPLES = 6 * RATE // 50
+ROWS_PER_ORDER = 64
+MEASURED_ORDERS = (2, 4)
+LIT = 0.03          # a frame brighter than this belongs to a flash
+USABLE = (0.1, 0.95)  # cos values that date a frame without ambiguity
+
+
+def fail(message):
+    print(f"sync_offsets: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=600)
+    if result.returncode != 0:
+        fail(f"{command[0]}: {result.stderr.strip().splitlines()[-1:] or 'failed'}")
+    return result.stdout
+
+
+def frame_times(path):
+    out = run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+               "frame=pts_time", "-of", "csv=p=0", path])
+    return np.array([float(line) for line in out.split() if line and line != "N/A"])
+
+
+def frame_levels(path):
+    """Per frame, the darkest of the four corner patches, 0 to 1 (meshes only add light)."""
+    process = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo",
+                                "-pix_fmt", "gray", "-fps_mode", "passthrough", "-"],
+                               stdout=subprocess.PIPE)
+    levels = []
+    size = WIDTH * HEIGHT
+    while True:
+        data = process.stdout.read(size)
+        if len(data) < size:
+            break
+        frame = np.frombuffer(data, dtype=np.uint8).reshape(HEIGHT, WIDTH)
+        corners = [frame[:PATCH, :PATCH], frame[:PATCH, -PATCH:], frame[-PATCH:, :PATCH],
+                   frame[-PATCH:, -PATCH:]]
+        levels.append(min(float(c.mean()) for c in corners) / 255.0)
+    process.wait()
+    return np.array(levels)
+
+
+def audio(path):
+    """The monitor's samples and the wall-clock time of each packet's first sample.
+
+    A packet's own stamp jitters by milliseconds, and the stream does not
+    always run at the wall clock's pace (it starts slow while the server wakes
+    its sink), so each packet is dated by the median of its neighbours' stamps
+    less their place in the stream, over about a second.
+    """
+    out = run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+               "packet=pts_time,duration_time", "-of", "csv=p=0", path])
+    packets = np.array([[float(x) for x in line.split(",")[:2]] for line in out.split() if line])
+    if len(packets) == 0:
+        fail(f"{path}: no sound recorded")
+    place = np.concatenate(([0.0], np.cumsum(packets[:, 1])))[:-1]
+    origin = packets[:, 0] - place
+    half = 25
+    smooth = np.array([np.median(origin[max(0, i - half):i + half + 1]) for i in range(len(origin))])
+    first_samples = np.round(place * RATE).astype(np.int64)
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1",
+                          "-ar", str(RATE), "-"], capture_output=True, timeout=600).stdout
+    sound = np.frombuffer(raw, dtype="<i2").astype(np.float64)
+
+    def when(sample):
+        k = max(0, int(np.searchsorted(first_samples, sample, side="right")) - 1)
+        return float(smooth[k] + sample / RATE)
+    return when, sound
+
+
+def flash_starts(times, levels, height):
+    """Start time of every flash in the grab, dated from the falling grey levels."""
+    count = len(times)
+    starts = []
+    k = 0
+    while k < count:
+        if levels[k] <= LIT:
+            k += 1
+            continue
+        estimates = []
+        while k < count and levels[k] > LIT:
+            c = levels[k] / height
+            if USABLE[0] <= c <= USABLE[1]:
+                elapsed_ms = (np.arccos(c) + 0.2) / PI_OVER_100
+                estimates.append(times[k] - elapsed_ms / 1000)
+            k += 1
+        if estimates:
+            starts.append(float(np.median(estimates)))
+    return np.array(starts)
+
+
+def click_times(when, sound, until):
+    """flashclick's clicks, before the wall-clock time `until`."""
+    loud = np.flatnonzero(np.abs(sound) > 8000)
+    clicks = [loud[0]] if len(loud) else []
+    for i in loud[1:]:
+        if i - clicks[-1] > RATE // 5:
+            clicks.append(i)
+    return np.array([t for t in (when(i) for i in clicks) if t < until])
+
+
+def beat_times(when, sound, since, render):
+    """The demo's beat rows of the measured orders, found after `since`."""
+    first = 0
+    while first < len(sound) and when(first) < since:
+        first += RATE // 10
+    part = render[:4 * RATE]
+    span = sound[first:first + 30 * RATE + len(part)]
+    if len(span) < len(part):
+        fail("the recording ends before the demo's song")
+    found = first + int(np.argmax(correlate(span, part)))
+    # Each beat is found on its own, near where the last one was: a stream
+    # that underran plays the rest of the song late, and the beats with it.
+    beats = []
+    shift = 0
+    search = RATE // 4
+    for order in MEASURED_ORDERS:
+        for row in range(0, ROWS_PER_ORDER, 4):
+            at = (order * ROWS_PER_ORDER + row) * ROW_SAMPLES
+            part = render[at:at + RATE // 2]
+            begin = max(0, found + at + shift - search)
+            span = sound[begin:begin + len(part) + 2 * search]
+            if len(span) < len(part):
+                break
+            located = begin + int(np.argmax(correlate(span, part)))
+            shift = located - (found + at)
+            beats.append(when(located))
+    return np.array(beats)
+
+
+def pair(pictures, sounds, most):
+    """Each sound with the picture nearest to it, when within `most` seconds."""
+    offsets = []
+    for t in sounds:
+        if len(pictures) == 0:
+            break
+        nearest = pictures[np.argmin(np.abs(pictures - t))]
+        if abs(nearest - t) <= most:
+            offsets.append(nearest - t)
+    return np.array(offsets)
+
+
+def summary(offsets_ms):
+    p5, median, p95 = np.percentile(offsets_ms, [5, 50, 95])
+    return (f"median {median:+.1f} ms, p5 {p5:+.1f} ms, p95 {p95:+.1f} ms, "
+            f"p95 of |offset| {np.percentile(np.abs(offsets_ms), 95):.1f} ms")
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0 if len(sys.argv) == 2 else 1
+    recording, split, render_path = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+    times, levels = frame_times(recording), frame_levels(recording)
+    count = min(len(times), len(levels))
+    times, levels = times[:count], levels[:count]
+    when, sound = audio(recording)
+
+    clicks = click_times(when, sound, split)
+    before = times < split
+    calibration_offsets = pair(flash_starts(times[before], levels[before], 1.0), clicks, 0.2) * 1000
+    if len(calibration_offsets) < 5:
+        fail(f"{recording}: only {len(calibration_offsets)} of flashclick's flashes met their clicks")
+    chain = float(np.median(calibration_offsets))
+    print(f"calibration: {len(calibration_offsets)} of {len(clicks)} clicks met their flash; chain "
+          f"{summary(calibration_offsets)}")
+
+    beats = beat_times(when, sound, split, read_reference(render_path))
+    after = ~before
+    offsets = pair(flash_starts(times[after], levels[after], 0.5), beats, 0.2) * 1000 - chain
+    if len(offsets) < 5:
+        fail(f"{recording}: only {len(offsets)} of the demo's flashes met their beats")
+    print(f"demo: {len(offsets)} of {len(beats)} beats of orders "
+          f"{' and '.join(map(str, MEASURED_ORDERS))} dated; picture minus sound, less the chain: "
+          f"{summary(offsets)}")
+    print("offsets ms: " + " ".join(f"{o:+.1f}" for o in offsets))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
