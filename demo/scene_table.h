@@ -35,6 +35,8 @@ struct Scene {
     int32_t solo_outline;  // solo mesh in the cartoon look instead of the wireframe
 };
 
+// One entry an order, each table on its own two lines.
+// clang-format off
 inline constexpr int32_t SCENE_GRID_MESH[] = {
     -1, -1, 0, 2, 0, 2, -1, -1, -1, -1, -1, 1, 1, 3, 0, 1, 3, 3, -1};
 inline constexpr int32_t SCENE_SOLO_MESH[] = {
@@ -53,6 +55,7 @@ inline constexpr int32_t SCENE_BEAT_FLASH[] = {
 // quirk: entry 12 is set although order 12 has no solo mesh.
 inline constexpr int32_t SCENE_SOLO_OUTLINE[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+// clang-format on
 
 static_assert(std::size(SCENE_GRID_MESH) == SCENE_COUNT);
 static_assert(std::size(SCENE_SOLO_MESH) == SCENE_COUNT);

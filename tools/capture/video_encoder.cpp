@@ -82,6 +82,8 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
         *error = std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno);
         return false;
     }
+    // ffmpeg's options, an option and its value a pair.
+    // clang-format off
     const std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24",
@@ -91,6 +93,7 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
         "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-crf", VIDEO_CRF,
         "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
         "-color_trc", "bt709", "-color_range", "tv", pictures_path_};
+    // clang-format on
     const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
     close(fds[0]);
     if (!started) {
@@ -125,11 +128,14 @@ bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::s
     encoder_ = -1;
     if (!wait_for(encoder, "encoding the pictures", error)) return false;
 
+    // ffmpeg's options, an option and its value a pair.
+    // clang-format off
     const std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         "-i", pictures_path_, "-i", wav,
         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", AUDIO_BITRATE,
         "-movflags", "+faststart", out};
+    // clang-format on
     pid_t muxer = -1;
     if (!spawn_ffmpeg(args, -1, log_path_, &muxer, error)) return false;
     return wait_for(muxer, "adding the sound", error);
