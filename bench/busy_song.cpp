@@ -9,8 +9,8 @@
 #include "replayer/player.h"
 #include "sound/device.h"
 #include "sound/front.h"
-#include "sound/schedule.h"
 #include "sound/output.h"
+#include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
 
@@ -40,8 +40,8 @@ constexpr uint8_t EFFECT_EXTENDED = 0xE;
 constexpr uint8_t GLISSANDO_ON = 0x31;
 
 constexpr int SAMPLE_COUNT = 31;
-constexpr int FIRST_NOTE = 24;   // C-1
-constexpr int NOTE_SPAN = 36;    // C-1 .. B-3, the ProTracker range
+constexpr int FIRST_NOTE = 24;  // C-1
+constexpr int NOTE_SPAN = 36;   // C-1 .. B-3, the ProTracker range
 
 std::vector<int8_t> sample_data(int number) {
     // Lengths differ so that the voices reach their loop ends at different
@@ -76,7 +76,8 @@ std::vector<uint8_t> build() {
                 w.set_cell(0, row, c, modw_note(note, sample, EFFECT_EXTENDED, GLISSANDO_ON));
                 continue;
             }
-            const EffectCommand e = LATER_TICK_EFFECTS[static_cast<size_t>(c + row) % LATER_TICK_EFFECTS.size()];
+            const EffectCommand e =
+                LATER_TICK_EFFECTS[static_cast<size_t>(c + row) % LATER_TICK_EFFECTS.size()];
             w.set_cell(0, row, c, modw_note(note, sample, e.effect, e.param));
         }
     }

@@ -92,7 +92,8 @@ double cpu_ms() {
 // Frame f of `frames` in `order`: its position and clock.
 int32_t position_of(int32_t order, int f, int frames) { return order * 100 + f * ROWS / frames; }
 uint32_t clock_of(int32_t order, int f, int frames) {
-    return 1000 + static_cast<uint32_t>(order) * ORDER_MS + static_cast<uint32_t>(f) * ORDER_MS / static_cast<uint32_t>(frames);
+    return 1000 + static_cast<uint32_t>(order) * ORDER_MS +
+           static_cast<uint32_t>(f) * ORDER_MS / static_cast<uint32_t>(frames);
 }
 
 void time_split(int32_t order, int frames, uint32_t texture, OrderTimes* t) {
@@ -199,15 +200,16 @@ int main(int argc, char** argv) {
 
     std::printf("%s, %d frames an order; medians in ms\n\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames);
-    std::printf("| order | background | meshes | trail | swap | frame | worst frame | frame / empty | CPU per frame |\n");
+    std::printf(
+        "| order | background | meshes | trail | swap | frame | worst frame | frame / empty | CPU per frame "
+        "|\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int32_t order = 0; order < SCENE_COUNT; ++order) {
         if (!wanted(order)) continue;
         const OrderTimes& t = times[static_cast<size_t>(order)];
         std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.2f |\n", order,
-                    median(t.background), median(t.meshes), median(t.trail), median(t.swap),
-                    median(t.whole), worst(t.whole), base > 0 ? median(t.whole) / base : 0.0,
-                    t.cpu_per_frame);
+                    median(t.background), median(t.meshes), median(t.trail), median(t.swap), median(t.whole),
+                    worst(t.whole), base > 0 ? median(t.whole) / base : 0.0, t.cpu_per_frame);
     }
     std::printf("| empty | | | | | %.2f | %.2f | 1.0 | %.2f |\n", base, worst(empty), empty_cpu);
     SDL_Quit();

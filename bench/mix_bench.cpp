@@ -65,15 +65,12 @@ void BM_mix_mono(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(voice_samples));
     // Voice-samples per second, inverted: time per voice-sample.
     state.counters["per_voice_sample"] = benchmark::Counter(
-        voice_samples,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        voice_samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The machine this runs on is shared and its timings jitter; the minimum of the
 // repetitions is the figure to compare.
-double minimum(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 BENCHMARK(BM_mix_mono)
     ->ArgNames({"voices", "interpolate"})
@@ -91,8 +88,7 @@ void BM_mix_mono_no_voices(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["per_sample"] = benchmark::Counter(
-        BUFFER_SAMPLES,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        BUFFER_SAMPLES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_mix_mono_no_voices)->ComputeStatistics("min", minimum);
@@ -115,8 +111,7 @@ void BM_plain_mono_loop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["per_voice_sample"] = benchmark::Counter(
-        BUFFER_SAMPLES,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        BUFFER_SAMPLES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_plain_mono_loop)->ArgName("ssse3")->Arg(0)->Arg(1)->ComputeStatistics("min", minimum);

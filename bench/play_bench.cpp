@@ -28,9 +28,7 @@ constexpr int32_t RATE = 44100;
 constexpr int32_t BUFFER_SAMPLES = 2048;
 constexpr double BUFFER_SECONDS = static_cast<double>(BUFFER_SAMPLES) / RATE;  // 46.4 ms
 
-double minimum(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 int32_t audible_voices() {
     int32_t n = 0;

@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr int SCOPE_STRIDE = 16;        // every 16th sample of the buffer
-constexpr int SCOPE_SIDE_STRIDE = 64;   // every 64th for the side traces
+constexpr int SCOPE_STRIDE = 16;                        // every 16th sample of the buffer
+constexpr int SCOPE_SIDE_STRIDE = 64;                   // every 64th for the side traces
 constexpr double SCOPE_SCALE = 1.6666666666666667e-05;  // 1 / 60000
 constexpr double SCOPE_FILL_SCALE = 0.00002;
 constexpr double SCOPE_SIDE_OFFSET = 0.4;
-constexpr float SCOPE_LINE_WIDTH = 4.0f;       // pixels of a 640 x 480 frame
+constexpr float SCOPE_LINE_WIDTH = 4.0f;  // pixels of a 640 x 480 frame
 constexpr float SCOPE_SIDE_LINE_WIDTH = 3.0f;
 
 void line_width(float pixels) { glLineWidth(pixels * static_cast<float>(demo_pixel_scale)); }
@@ -30,13 +30,9 @@ double scope_sample(const uint8_t* buffer, int32_t index) {
 
 // quirk: x runs over index / bytes, not index / samples, so the trace
 // spans -1 to just short of 1.
-double scope_x(int32_t index, int32_t bytes) {
-    return static_cast<double>(index) / bytes * 4.0 - 1.0;
-}
+double scope_x(int32_t index, int32_t bytes) { return static_cast<double>(index) / bytes * 4.0 - 1.0; }
 
-void scope_vertex(double x, double y) {
-    glVertex3f(static_cast<float>(x), static_cast<float>(y), 0.0f);
-}
+void scope_vertex(double x, double y) { glVertex3f(static_cast<float>(x), static_cast<float>(y), 0.0f); }
 
 void scope_strip(const uint8_t* buffer, int32_t bytes, int stride, double offset) {
     const int32_t samples = bytes / 2;

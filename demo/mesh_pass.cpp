@@ -12,9 +12,7 @@ constexpr int GRID_SIZE = 5;
 constexpr double GRID_SPACING = 1.99;
 constexpr double FLY_IN_PER_MS = 0.00125;  // 1.25 units a second
 
-void rotate(double degrees, float x, float y, float z) {
-    glRotatef(static_cast<float>(degrees), x, y, z);
-}
+void rotate(double degrees, float x, float y, float z) { glRotatef(static_cast<float>(degrees), x, y, z); }
 
 void translate(double x, double y, double z) {
     glTranslatef(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));

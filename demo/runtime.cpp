@@ -21,8 +21,8 @@
 #include "demo/passes.h"
 #include "replayer/module.h"
 #include "sound/audible.h"
-#include "sound/output.h"
 #include "sound/front.h"
+#include "sound/output.h"
 #include "sound/query.h"
 #include "sound/schedule.h"
 #include "sound/select.h"
@@ -44,9 +44,7 @@ uint8_t module_image[MODULE_IMAGE_BYTES];
 uint32_t trail_texture = 0;
 int32_t first_tick_mark = SND_TRIGGER_AGE_NEVER;  // trigger age 0 before playback starts
 
-void fail(const char* what, const char* why) {
-    std::fprintf(stderr, "glimmerfall: %s: %s\n", what, why);
-}
+void fail(const char* what, const char* why) { std::fprintf(stderr, "glimmerfall: %s: %s\n", what, why); }
 
 // mend: the file is checked, and the loader learns how many bytes it got.
 bool read_module(const char* path, size_t* size) {
@@ -80,8 +78,7 @@ int32_t demo_select_stdin_output() {
     // for the first row would never end; play silently from the timer instead.
     // (Not by asking the front again: that would print a second empty line.)
     std::fprintf(stderr, "glimmerfall: %s: cannot open the audio device; playing without sound\n",
-                 device_error != nullptr && device_error[0] != '\0' ? device_error
-                                                                     : "SDL audio error");
+                 device_error != nullptr && device_error[0] != '\0' ? device_error : "SDL audio error");
     snd_select_silent_output();
     return 1;
 }
@@ -118,9 +115,9 @@ int32_t demo_open_display(bool windowed) {
     const Uint32 flags = windowed ? SDL_OPENGL : SDL_OPENGL | SDL_FULLSCREEN;
     if (display_shows_nothing()) {
         const char* display = std::getenv("DISPLAY");
-        fail("cannot open the 640 x 480 OpenGL display",
-             display == nullptr || display[0] == '\0' ? "no display (DISPLAY is not set)"
-                                                      : "SDL found no display to show it on");
+        fail("cannot open the 640 x 480 OpenGL display", display == nullptr || display[0] == '\0'
+                                                             ? "no display (DISPLAY is not set)"
+                                                             : "SDL found no display to show it on");
         return 0;
     }
     if (SDL_SetVideoMode(DEMO_FRAME_WIDTH, DEMO_FRAME_HEIGHT, DEPTH, flags) == nullptr) {
@@ -137,8 +134,7 @@ void demo_load_meshes() {
         const std::string path = demo_data_path(MESH_FILES[i]);
         if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
         // mend: name the file and go on without it; an empty mesh draws nothing.
-        std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n",
-                     path.c_str());
+        std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n", path.c_str());
     }
 }
 

@@ -69,8 +69,8 @@ int32_t demo_frame(int32_t (*position)());
 int32_t demo_frame_heard();
 
 // The pieces of demo_frame, in its order.
-void demo_drain_events();            // Escape presses count toward quitting
-void demo_draw_frame(int32_t position);  // background, meshes and trail for P
+void demo_drain_events();                     // Escape presses count toward quitting
+void demo_draw_frame(int32_t position);       // background, meshes and trail for P
 int32_t demo_finish_frame(int32_t position);  // swap; past the last position, count the end
 
 // Stops the sound and shuts SDL down.
@@ -83,4 +83,3 @@ int32_t demo_open_display(bool windowed);  // mode, hidden cursor, caption; 0 on
 void demo_load_meshes();                   // missing or refused files are named and left out
 void demo_create_trail_texture();
 void demo_reset_frame_state();
-

@@ -68,7 +68,7 @@ static_assert(std::size(SCENE_SOLO_OUTLINE) == SCENE_COUNT);
 
 // Entry `order`, which must be 0 to SCENE_COUNT - 1.
 constexpr Scene scene_entry(int32_t order) {
-    return Scene{SCENE_GRID_MESH[order],  SCENE_SOLO_MESH[order],   SCENE_GRID_FLIP[order],
+    return Scene{SCENE_GRID_MESH[order],  SCENE_SOLO_MESH[order],    SCENE_GRID_FLIP[order],
                  SCENE_SCOPE_MODE[order], SCENE_CLEAR_COLOUR[order], SCENE_TRAIL_LEVEL[order],
                  SCENE_BEAT_FLASH[order], SCENE_SOLO_OUTLINE[order]};
 }

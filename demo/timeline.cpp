@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t LONE_FIRST = 600;         // orders 6 and 7
+constexpr int32_t LONE_FIRST = 600;  // orders 6 and 7
 constexpr int32_t LONE_LAST = 799;
 constexpr int32_t GRID_OUTLINE_FROM = 1600;  // orders 16 on
 constexpr int32_t SET_BACK_ORDER = 9;

@@ -9,22 +9,22 @@
 
 // Everything the three passes need to know about position P.
 struct FramePlan {
-    bool in_table;         // false: the order is outside the scene table; only black is drawn
-    int32_t order;         // d = P / 100
-    bool flash;            // a beat flash runs on this frame (beat_flash and P mod 4 = 0)
-    bool clear_colour;     // colour and depth are cleared; else depth only
-    int32_t scope_mode;    // SCOPE_*
-    bool lone_mesh;        // pallo spins lit near the camera (600 <= P <= 799)
-    int32_t solo_mesh;     // mesh slot or SCENE_NO_MESH
-    uint32_t solo_mode;    // MESH_OUTLINE or MESH_LINES | MESH_PLAIN_COLOUR
-    bool solo_bobs;        // moves toward and away from the camera
-    bool solo_set_back;    // sits 0.3 units further away (order 9)
-    int32_t grid_mesh;     // mesh slot or SCENE_NO_MESH
-    uint32_t grid_mode;    // MESH_FILL, MESH_OUTLINE from P = 1600 on
-    bool grid_reversed;    // spin runs backwards on this position
-    bool grid_tilts;       // rocks about the horizontal axis (orders above 9)
-    bool grid_flies_in;    // approaches the viewer (order 17)
-    float trail_level;     // 0: no trail pass
+    bool in_table;       // false: the order is outside the scene table; only black is drawn
+    int32_t order;       // d = P / 100
+    bool flash;          // a beat flash runs on this frame (beat_flash and P mod 4 = 0)
+    bool clear_colour;   // colour and depth are cleared; else depth only
+    int32_t scope_mode;  // SCOPE_*
+    bool lone_mesh;      // pallo spins lit near the camera (600 <= P <= 799)
+    int32_t solo_mesh;   // mesh slot or SCENE_NO_MESH
+    uint32_t solo_mode;  // MESH_OUTLINE or MESH_LINES | MESH_PLAIN_COLOUR
+    bool solo_bobs;      // moves toward and away from the camera
+    bool solo_set_back;  // sits 0.3 units further away (order 9)
+    int32_t grid_mesh;   // mesh slot or SCENE_NO_MESH
+    uint32_t grid_mode;  // MESH_FILL, MESH_OUTLINE from P = 1600 on
+    bool grid_reversed;  // spin runs backwards on this position
+    bool grid_tilts;     // rocks about the horizontal axis (orders above 9)
+    bool grid_flies_in;  // approaches the viewer (order 17)
+    float trail_level;   // 0: no trail pass
 };
 
 // The frame after which the demo ends: the first one drawn above this position.

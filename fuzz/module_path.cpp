@@ -18,7 +18,7 @@ namespace {
 constexpr size_t MODULE_IMAGE_BYTES = 100000;  // the demo's buffer: nothing past it is read
 constexpr int TICKS = 300;                     // 6 s of song at 50 ticks a second
 constexpr int TICKS_PER_SECOND = 50;
-constexpr int MASTER_VOLUME = 64;              // what every output selection sets
+constexpr int MASTER_VOLUME = 64;  // what every output selection sets
 
 struct Rate {
     int32_t hz;

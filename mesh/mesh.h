@@ -11,10 +11,10 @@ inline constexpr int32_t PART_PLAIN = 1;
 inline constexpr int32_t PART_PIVOT = 2;  // never drawn
 inline constexpr int32_t PART_POINT = 3;  // draws nothing; marks the whole mesh
 
-inline constexpr uint32_t MESH_FILL = 1;            // lit filled polygons, back faces culled
-inline constexpr uint32_t MESH_OUTLINE = 2;         // cartoon: flat fill and thick black outline
-inline constexpr uint32_t MESH_LINES = 4;           // 2-pixel line loops
-inline constexpr uint32_t MESH_PLAIN_COLOUR = 0x1000; // diffuse colour instead of materials
+inline constexpr uint32_t MESH_FILL = 1;               // lit filled polygons, back faces culled
+inline constexpr uint32_t MESH_OUTLINE = 2;            // cartoon: flat fill and thick black outline
+inline constexpr uint32_t MESH_LINES = 4;              // 2-pixel line loops
+inline constexpr uint32_t MESH_PLAIN_COLOUR = 0x1000;  // diffuse colour instead of materials
 
 inline constexpr size_t MESH_MATERIAL_NAME = 2000;
 inline constexpr size_t MESH_NAME = 1000;

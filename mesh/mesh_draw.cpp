@@ -30,21 +30,18 @@ constexpr MeshMaterial MESH_DEFAULT_MATERIAL = {
 // glPopAttrib has restored the caller's one, so a value with no geometry
 // after it would outlive the call. Skipping it changes no pixel.
 
-const MeshMaterial& material_of(const FaceGroup* group)
-{
+const MeshMaterial& material_of(const FaceGroup* group) {
     return group->material != nullptr ? *group->material : MESH_DEFAULT_MATERIAL;
 }
 
 // Corner indices were range-checked when the file was read; the test here
 // keeps a mesh put together by hand from reading outside its tables.
-const float* table_entry(const float* table, int32_t count, int32_t index)
-{
+const float* table_entry(const float* table, int32_t count, int32_t index) {
     return index >= 0 && index < count ? table + 3 * static_cast<size_t>(index) : nullptr;
 }
 
 // Positions only: this is what the cartoon look's lists hold.
-void emit_polygons(const MeshObject* mesh, const FaceGroup* group)
-{
+void emit_polygons(const MeshObject* mesh, const FaceGroup* group) {
     for (const MeshFace* face = group->faces; face != nullptr; face = face->next) {
         glBegin(GL_POLYGON);
         for (int32_t i = 0; i < face->count; ++i) {
@@ -58,8 +55,7 @@ void emit_polygons(const MeshObject* mesh, const FaceGroup* group)
 
 // Builds the group's list on its first cartoon draw. When GL has no list
 // name to give, the group stays without one and is drawn directly instead.
-void ensure_list(const MeshObject* mesh, FaceGroup* group)
-{
+void ensure_list(const MeshObject* mesh, FaceGroup* group) {
     if (group->display_list != MESH_NO_LIST) {
         return;
     }
@@ -73,8 +69,7 @@ void ensure_list(const MeshObject* mesh, FaceGroup* group)
     glEndList();
 }
 
-void call_group(const MeshObject* mesh, const FaceGroup* group)
-{
+void call_group(const MeshObject* mesh, const FaceGroup* group) {
     if (group->display_list != MESH_NO_LIST) {
         glCallList(static_cast<GLuint>(group->display_list));
     } else {
@@ -84,8 +79,7 @@ void call_group(const MeshObject* mesh, const FaceGroup* group)
 
 // Front faces culled and back faces drawn as offset lines leave thick edges
 // of the far side showing around the silhouette; the fill then covers the rest.
-void draw_cartoon(const MeshObject* mesh, MeshPart* part)
-{
+void draw_cartoon(const MeshObject* mesh, MeshPart* part) {
     glLineWidth(MESH_OUTLINE_WIDTH * mesh_pixel_scale);
     glColor3f(0.0f, 0.0f, 0.0f);
     glDisable(GL_LIGHTING);
@@ -111,16 +105,14 @@ void draw_cartoon(const MeshObject* mesh, MeshPart* part)
     }
 }
 
-void set_material(const MeshMaterial& material)
-{
+void set_material(const MeshMaterial& material) {
     glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
     glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
     glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
     glMaterialf(GL_FRONT, GL_SHININESS, material.shininess);
 }
 
-void emit_corners(const MeshObject* mesh, const MeshFace* face)
-{
+void emit_corners(const MeshObject* mesh, const MeshFace* face) {
     for (int32_t i = 0; i < face->count; ++i) {
         const float* n = table_entry(mesh->normals, mesh->normal_count, face->normal_index[i]);
         const float* v = table_entry(mesh->vertices, mesh->vertex_count, face->vertex_index[i]);
@@ -134,8 +126,7 @@ void emit_corners(const MeshObject* mesh, const MeshFace* face)
 
 // Immediate mode on every call: normals and materials per group, or only the
 // diffuse colour with MESH_PLAIN_COLOUR.
-void draw_direct(const MeshObject* mesh, const MeshPart* part, uint32_t mode)
-{
+void draw_direct(const MeshObject* mesh, const MeshPart* part, uint32_t mode) {
     GLenum primitive;
     if (mode & MESH_FILL) {
         primitive = GL_POLYGON;
@@ -166,8 +157,7 @@ void draw_direct(const MeshObject* mesh, const MeshPart* part, uint32_t mode)
 
 }  // namespace
 
-void mesh_draw(MeshObject* mesh, uint32_t mode)
-{
+void mesh_draw(MeshObject* mesh, uint32_t mode) {
     glPushAttrib(MESH_ALL_ATTRIB_BITS);
     if (mesh->has_point_part) {
         // Such a mesh is lit only by the light model's ambient term.
@@ -183,8 +173,7 @@ void mesh_draw(MeshObject* mesh, uint32_t mode)
     glPopAttrib();
 }
 
-void mesh_draw_part(MeshObject* mesh, MeshPart* part, uint32_t mode)
-{
+void mesh_draw_part(MeshObject* mesh, MeshPart* part, uint32_t mode) {
     if (part->kind == PART_PIVOT) {
         return;
     }

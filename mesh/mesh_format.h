@@ -10,8 +10,8 @@
 #include <cstdint>
 
 inline constexpr int MESH_SCALE_BYTES = 2;
-inline constexpr int MESH_COUNT_BYTES = 4;       // vertex_count and normal_count
-inline constexpr int MESH_COORD_BYTES = 2;       // one int16 component
+inline constexpr int MESH_COUNT_BYTES = 4;  // vertex_count and normal_count
+inline constexpr int MESH_COORD_BYTES = 2;  // one int16 component
 inline constexpr int MESH_AXES = 3;
 inline constexpr size_t MESH_POINT_BYTES = MESH_AXES * MESH_COORD_BYTES;  // 6 per vertex or normal
 
@@ -28,9 +28,9 @@ inline constexpr int MESH_MATERIAL_FLOATS = 3 * MESH_COLOUR_FLOATS + 2;
 inline constexpr int MESH_FLOAT_BYTES = 4;
 static_assert(MESH_MATERIAL_FLOATS * MESH_FLOAT_BYTES == 44);
 
-inline constexpr int MESH_FACE_COUNT_BYTES = 2;  // uint16 F of a group
-inline constexpr int MESH_CORNER_COUNT_BYTES = 1;  // uint8 n of a face
-inline constexpr int MESH_INDEX_BYTES = 2;       // uint16 vertex or normal index
+inline constexpr int MESH_FACE_COUNT_BYTES = 2;                    // uint16 F of a group
+inline constexpr int MESH_CORNER_COUNT_BYTES = 1;                  // uint8 n of a face
+inline constexpr int MESH_INDEX_BYTES = 2;                         // uint16 vertex or normal index
 inline constexpr size_t MESH_CORNER_BYTES = 2 * MESH_INDEX_BYTES;  // one vertex and one normal index
 inline constexpr size_t MESH_MAX_CORNERS = 255;
 

@@ -5,8 +5,7 @@
 #include <memory>
 #include <new>
 
-int32_t mesh_load(MeshObject* mesh, const char* path)
-{
+int32_t mesh_load(MeshObject* mesh, const char* path) {
     *mesh = MeshObject{};
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {

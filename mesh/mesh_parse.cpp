@@ -21,19 +21,15 @@ struct Parser {
     MeshPart* current_part;
 };
 
-int16_t as_int16(uint32_t bits)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(bits));
-}
+int16_t as_int16(uint32_t bits) { return static_cast<int16_t>(static_cast<uint16_t>(bits)); }
 
 // Reads a count and its table of int16 triples, each divided by `scale`.
-bool read_table(MeshCursor* cursor, float scale, float** table, int32_t* count)
-{
+bool read_table(MeshCursor* cursor, float scale, float** table, int32_t* count) {
     const uint32_t points = mesh_read_le(cursor, MESH_COUNT_BYTES);
     // Checked before allocating: the count must fit the bytes that are left
     // (which also keeps 3 x count floats far from overflowing size_t).
-    if (cursor->overrun || points > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
-        || points > mesh_remaining(cursor) / MESH_POINT_BYTES) {
+    if (cursor->overrun || points > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+        points > mesh_remaining(cursor) / MESH_POINT_BYTES) {
         return false;
     }
     const size_t values = static_cast<size_t>(points) * MESH_AXES;
@@ -53,8 +49,7 @@ bool read_table(MeshCursor* cursor, float scale, float** table, int32_t* count)
 }
 
 // Copies a record's name into its fixed room, which keeps one byte for the zero.
-bool read_name(MeshCursor* cursor, char* room, size_t room_size)
-{
+bool read_name(MeshCursor* cursor, char* room, size_t room_size) {
     const char* text;
     size_t length;
     if (!mesh_read_string(cursor, &text, &length) || length >= room_size) {
@@ -65,13 +60,11 @@ bool read_name(MeshCursor* cursor, char* room, size_t room_size)
     return true;
 }
 
-bool starts_with(const char* name, const char* prefix)
-{
+bool starts_with(const char* name, const char* prefix) {
     return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-bool read_material(Parser& p)
-{
+bool read_material(Parser& p) {
     MeshMaterial* material = new (std::nothrow) MeshMaterial{};
     if (material == nullptr) {
         return false;
@@ -93,8 +86,7 @@ bool read_material(Parser& p)
     return !p.cursor.overrun;
 }
 
-bool read_part(Parser& p)
-{
+bool read_part(Parser& p) {
     MeshPart* part = new (std::nothrow) MeshPart{};
     if (part == nullptr) {
         return false;
@@ -117,8 +109,7 @@ bool read_part(Parser& p)
 
 // Every earlier material with the name is visited and the last one in list
 // order wins: the list is newest first, so that is the earliest in the file.
-MeshMaterial* find_material(MeshMaterial* materials, const char* name, size_t length)
-{
+MeshMaterial* find_material(MeshMaterial* materials, const char* name, size_t length) {
     MeshMaterial* found = nullptr;
     if (length >= MESH_MATERIAL_NAME) {
         return nullptr;  // longer than any stored name
@@ -131,8 +122,7 @@ MeshMaterial* find_material(MeshMaterial* materials, const char* name, size_t le
     return found;
 }
 
-bool read_indices(MeshCursor* cursor, int32_t* out, int32_t count, int32_t table_count)
-{
+bool read_indices(MeshCursor* cursor, int32_t* out, int32_t count, int32_t table_count) {
     for (int32_t i = 0; i < count; ++i) {
         out[i] = static_cast<int32_t>(mesh_read_le(cursor, MESH_INDEX_BYTES));
         if (out[i] >= table_count) {
@@ -142,8 +132,7 @@ bool read_indices(MeshCursor* cursor, int32_t* out, int32_t count, int32_t table
     return !cursor->overrun;
 }
 
-bool read_face(Parser& p, FaceGroup* group)
-{
+bool read_face(Parser& p, FaceGroup* group) {
     MeshFace* face = new (std::nothrow) MeshFace{};
     if (face == nullptr) {
         return false;
@@ -151,7 +140,8 @@ bool read_face(Parser& p, FaceGroup* group)
     face->next = group->faces;
     group->faces = face;
     face->count = static_cast<int32_t>(mesh_read_le(&p.cursor, MESH_CORNER_COUNT_BYTES));
-    if (p.cursor.overrun || static_cast<size_t>(face->count) > mesh_remaining(&p.cursor) / MESH_CORNER_BYTES) {
+    if (p.cursor.overrun ||
+        static_cast<size_t>(face->count) > mesh_remaining(&p.cursor) / MESH_CORNER_BYTES) {
         return false;
     }
     if (face->count == 0) {
@@ -162,12 +152,11 @@ bool read_face(Parser& p, FaceGroup* group)
     if (face->vertex_index == nullptr || face->normal_index == nullptr) {
         return false;
     }
-    return read_indices(&p.cursor, face->vertex_index, face->count, p.built.vertex_count)
-        && read_indices(&p.cursor, face->normal_index, face->count, p.built.normal_count);
+    return read_indices(&p.cursor, face->vertex_index, face->count, p.built.vertex_count) &&
+           read_indices(&p.cursor, face->normal_index, face->count, p.built.normal_count);
 }
 
-bool read_group(Parser& p)
-{
+bool read_group(Parser& p) {
     if (p.current_part == nullptr) {
         return false;  // a group belongs to the part before it; there is none
     }
@@ -201,8 +190,7 @@ bool read_group(Parser& p)
 }
 
 // Reads records until the end tag; false when the stream breaks the format.
-bool read_records(Parser& p)
-{
+bool read_records(Parser& p) {
     for (;;) {
         const uint32_t tag = mesh_read_le(&p.cursor, MESH_TAG_BYTES);
         if (p.cursor.overrun) {
@@ -210,11 +198,11 @@ bool read_records(Parser& p)
         }
         bool ok = true;
         switch (tag) {
-        case MESH_TAG_END: return true;
-        case MESH_TAG_MATERIAL: ok = read_material(p); break;
-        case MESH_TAG_PART: ok = read_part(p); break;
-        case MESH_TAG_GROUP: ok = read_group(p); break;
-        default: break;  // any other byte between records is skipped
+            case MESH_TAG_END: return true;
+            case MESH_TAG_MATERIAL: ok = read_material(p); break;
+            case MESH_TAG_PART: ok = read_part(p); break;
+            case MESH_TAG_GROUP: ok = read_group(p); break;
+            default: break;  // any other byte between records is skipped
         }
         if (!ok) {
             return false;
@@ -222,19 +210,15 @@ bool read_records(Parser& p)
     }
 }
 
-bool read_mesh(Parser& p)
-{
+bool read_mesh(Parser& p) {
     const float scale = static_cast<float>(mesh_read_le(&p.cursor, MESH_SCALE_BYTES));
-    return !p.cursor.overrun
-        && read_table(&p.cursor, scale, &p.built.vertices, &p.built.vertex_count)
-        && read_table(&p.cursor, scale, &p.built.normals, &p.built.normal_count)
-        && read_records(p);
+    return !p.cursor.overrun && read_table(&p.cursor, scale, &p.built.vertices, &p.built.vertex_count) &&
+           read_table(&p.cursor, scale, &p.built.normals, &p.built.normal_count) && read_records(p);
 }
 
 }  // namespace
 
-int32_t mesh_parse(MeshObject* mesh, const uint8_t* image, size_t size)
-{
+int32_t mesh_parse(MeshObject* mesh, const uint8_t* image, size_t size) {
     Parser p{mesh_cursor(image, size), MeshObject{}, nullptr};
     if (!read_mesh(p)) {
         mesh_release(&p.built);

@@ -9,8 +9,7 @@
 
 namespace {
 
-bool can_read(MeshCursor* cursor, size_t n)
-{
+bool can_read(MeshCursor* cursor, size_t n) {
     if (cursor->overrun || mesh_remaining(cursor) < n) {
         cursor->overrun = true;
         return false;
@@ -20,18 +19,11 @@ bool can_read(MeshCursor* cursor, size_t n)
 
 }  // namespace
 
-MeshCursor mesh_cursor(const uint8_t* image, size_t size)
-{
-    return MeshCursor{image, image + size, false};
-}
+MeshCursor mesh_cursor(const uint8_t* image, size_t size) { return MeshCursor{image, image + size, false}; }
 
-size_t mesh_remaining(const MeshCursor* cursor)
-{
-    return static_cast<size_t>(cursor->end - cursor->at);
-}
+size_t mesh_remaining(const MeshCursor* cursor) { return static_cast<size_t>(cursor->end - cursor->at); }
 
-uint32_t mesh_read_le(MeshCursor* cursor, int n)
-{
+uint32_t mesh_read_le(MeshCursor* cursor, int n) {
     // More than four bytes would not fit the result.
     if (n < 0 || n > 4 || !can_read(cursor, static_cast<size_t>(n))) {
         cursor->overrun = true;
@@ -44,16 +36,14 @@ uint32_t mesh_read_le(MeshCursor* cursor, int n)
     return value;
 }
 
-float mesh_read_float(MeshCursor* cursor)
-{
+float mesh_read_float(MeshCursor* cursor) {
     const uint32_t bits = mesh_read_le(cursor, 4);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-bool mesh_read_string(MeshCursor* cursor, const char** text, size_t* length)
-{
+bool mesh_read_string(MeshCursor* cursor, const char** text, size_t* length) {
     const size_t left = cursor->overrun ? 0 : mesh_remaining(cursor);
     const void* zero = left == 0 ? nullptr : std::memchr(cursor->at, 0, left);
     if (zero == nullptr) {

@@ -6,8 +6,7 @@
 
 namespace {
 
-void release_faces(MeshFace* face)
-{
+void release_faces(MeshFace* face) {
     while (face != nullptr) {
         MeshFace* next = face->next;
         delete[] face->vertex_index;
@@ -17,8 +16,7 @@ void release_faces(MeshFace* face)
     }
 }
 
-void release_groups(FaceGroup* group)
-{
+void release_groups(FaceGroup* group) {
     while (group != nullptr) {
         FaceGroup* next = group->next;
         release_faces(group->faces);
@@ -29,8 +27,7 @@ void release_groups(FaceGroup* group)
 
 }  // namespace
 
-void mesh_release(MeshObject* mesh)
-{
+void mesh_release(MeshObject* mesh) {
     for (MeshPart* part = mesh->parts; part != nullptr;) {
         MeshPart* next = part->next;
         release_groups(part->groups);

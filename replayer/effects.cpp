@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kMaxVolume = 64;
 constexpr int kWaveMask = PT_WAVE_LENGTH - 1;
-constexpr int kWaveScale = 127;      // wave x depth / 127: at most +-30 periods, +-60 volume
+constexpr int kWaveScale = 127;  // wave x depth / 127: at most +-30 periods, +-60 volume
 constexpr int kBreakRowMax = PT_ROWS - 1;
 constexpr uint32_t kOffsetUnit = 256;  // 9xx counts in pages of 256 bytes
 
@@ -25,9 +25,7 @@ struct Effect {
     int y() const { return arg & 15; }
 };
 
-int32_t table_period(int32_t finetune, int note) {
-    return pt_period_table[finetune & 15][note];
-}
+int32_t table_period(int32_t finetune, int note) { return pt_period_table[finetune & 15][note]; }
 
 // ---- shared steps -------------------------------------------------------
 
@@ -93,9 +91,7 @@ bool reached_tick(int x) {
 
 // ---- first-tick actions ---------------------------------------------------
 
-void arpeggio_first(Effect e) {
-    device.ops.set_period(table_period(e.ch.finetune, e.ch.note));
-}
+void arpeggio_first(Effect e) { device.ops.set_period(table_period(e.ch.finetune, e.ch.note)); }
 
 void set_pan(Effect e) { device.ops.set_panning(e.arg); }
 

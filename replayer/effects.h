@@ -26,9 +26,7 @@ void pt_first_tick_effect(int channel, const PatternCell& cell);
 void pt_later_tick_effect(int channel, const PatternCell& cell);
 
 // The words other threads read are written whole; no ordering is needed.
-inline int32_t pt_load(const std::atomic<int32_t>& word) {
-    return word.load(std::memory_order_relaxed);
-}
+inline int32_t pt_load(const std::atomic<int32_t>& word) { return word.load(std::memory_order_relaxed); }
 inline void pt_store(std::atomic<int32_t>& word, int32_t value) {
     word.store(value, std::memory_order_relaxed);
 }

@@ -65,8 +65,8 @@ int32_t channels_for_tag(const std::array<char, 5>& tag) {
 uint8_t note_for_period(int period) {
     const auto& row = pt_period_table[0];
     const auto notes_end = row.begin() + PT_NO_NOTE;
-    const auto at = std::lower_bound(row.begin(), notes_end, period,
-                                     [](uint16_t entry, int p) { return entry > p; });
+    const auto at =
+        std::lower_bound(row.begin(), notes_end, period, [](uint16_t entry, int p) { return entry > p; });
     return static_cast<uint8_t>(at - row.begin());
 }
 
@@ -82,9 +82,8 @@ void define_samples(ByteReader& in) {
         h.length = static_cast<int32_t>(present);
         if (h.length == 0) continue;
         // Loop values go to the device as read; it keeps loop ends inside the length.
-        device.ops.define_sample(s, reinterpret_cast<const int8_t*>(data), h.length,
-                                 h.loop_start, h.loop_start + h.loop_length,
-                                 h.loop_length > kShortestLoop ? 1 : 0);
+        device.ops.define_sample(s, reinterpret_cast<const int8_t*>(data), h.length, h.loop_start,
+                                 h.loop_start + h.loop_length, h.loop_length > kShortestLoop ? 1 : 0);
     }
 }
 

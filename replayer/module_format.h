@@ -38,8 +38,7 @@ inline constexpr int PT_ORDERS = 128;  // order entries, and the most patterns a
 inline constexpr size_t PT_TAG_AT = PT_ORDERS_AT + PT_ORDERS;
 inline constexpr size_t PT_TAG_BYTES = 4;
 inline constexpr size_t PT_PATTERNS_AT = PT_TAG_AT + PT_TAG_BYTES;
-static_assert(PT_SONG_LENGTH_AT == 950 && PT_ORDERS_AT == 952 && PT_TAG_AT == 1080 &&
-              PT_PATTERNS_AT == 1084);
+static_assert(PT_SONG_LENGTH_AT == 950 && PT_ORDERS_AT == 952 && PT_TAG_AT == 1080 && PT_PATTERNS_AT == 1084);
 
 // A pattern is 64 rows of one 4-byte cell per channel, in channel order.
 inline constexpr int PT_ROWS = 64;

@@ -81,7 +81,8 @@ void next_row() {
     }
     pt_store(pt_row, row);
     pt_store(pt_position, position);
-    if (const PatternCell* cells = row_cells(position, row)) pt_row_cells.store(cells, std::memory_order_relaxed);
+    if (const PatternCell* cells = row_cells(position, row))
+        pt_row_cells.store(cells, std::memory_order_relaxed);
 }
 
 // Step A: false when the tick ends without processing any channel.

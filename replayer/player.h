@@ -27,10 +27,10 @@ struct ChannelState {
     int32_t row_delay;
 };
 
-extern std::atomic<int32_t> pt_position;       // order index playing
-extern std::atomic<int32_t> pt_row;            // row in its pattern
-extern std::atomic<int32_t> pt_tick;           // tick within the row
-extern std::atomic<int32_t> pt_channel_count;  // set by pt_takemod
+extern std::atomic<int32_t> pt_position;              // order index playing
+extern std::atomic<int32_t> pt_row;                   // row in its pattern
+extern std::atomic<int32_t> pt_tick;                  // tick within the row
+extern std::atomic<int32_t> pt_channel_count;         // set by pt_takemod
 extern std::atomic<const PatternCell*> pt_row_cells;  // channel 0's cell of the row playing
 extern int32_t pt_speed;
 extern int32_t pt_break_row;

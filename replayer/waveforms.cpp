@@ -36,12 +36,15 @@ Waveform pt_ramp_table{};
 Waveform pt_random_table{};
 
 const std::array<const int16_t*, 4> pt_waveforms = {
-    pt_sine_table.data(), pt_ramp_table.data(), pt_square_table.data(), pt_random_table.data(),
+    pt_sine_table.data(),
+    pt_ramp_table.data(),
+    pt_square_table.data(),
+    pt_random_table.data(),
 };
 
 void pt_fill_waveforms() {
     for (int i = 0; i < PT_WAVE_LENGTH; ++i) {
-        pt_ramp_table[i] = static_cast<int16_t>(255 - 8 * i);        // 255 down to -249
+        pt_ramp_table[i] = static_cast<int16_t>(255 - 8 * i);                // 255 down to -249
         pt_random_table[i] = static_cast<int16_t>(std::rand() % 511 - 256);  // -256..254
     }
 }

@@ -39,9 +39,9 @@ void snd_audible_end_buffer(const uint8_t* stream, int32_t samples, int32_t byte
 // What the frame at `now_us` should show.
 inline constexpr int32_t SND_AUDIBLE_SCOPE_BYTES = 4096;
 struct SndAudible {
-    int32_t position;                          // order x 100 + row of the tick heard
-    int32_t scope_bytes;                       // bytes in scope, as snd_scope_bytes
-    uint8_t scope[SND_AUDIBLE_SCOPE_BYTES];    // the buffer's worth of samples heard from now on
+    int32_t position;                        // order x 100 + row of the tick heard
+    int32_t scope_bytes;                     // bytes in scope, as snd_scope_bytes
+    uint8_t scope[SND_AUDIBLE_SCOPE_BYTES];  // the buffer's worth of samples heard from now on
 };
 // 1 with `out` filled; 0 when no audio buffer was published (no sound, or not
 // started yet): the caller then falls back to snd_position and the last buffer.

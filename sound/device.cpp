@@ -5,24 +5,16 @@
 
 #include <cmath>
 
-
 DeviceState device;
 
 const SoundDevice mixer_device = {
-    set_voice_count,
-    set_master_volume,
-    set_position,
-    set_panning,
-    set_volume,
-    set_period,
-    set_sample,
-    select_voice,
-    define_sample,
+    set_voice_count, set_master_volume, set_position, set_panning,   set_volume,
+    set_period,      set_sample,        select_voice, define_sample,
 };
 
 namespace {
 
-constexpr int32_t RESET_PAN = 127;           // centre, a shade to the left
+constexpr int32_t RESET_PAN = 127;              // centre, a shade to the left
 constexpr double STEP_FRAC_SCALE = 16777216.0;  // the fraction keeps 24 bits...
 constexpr int STEP_FRAC_SHIFT = 8;              // ...in the high part of the word
 
@@ -88,8 +80,8 @@ void set_sample(int32_t slot) {
 
 void select_voice(int32_t voice) { device.current_voice = &device.control_voices[voice]; }
 
-int32_t define_sample(int32_t slot, const int8_t* data, int32_t length,
-                      int32_t loop_start, int32_t loop_end, int32_t looping) {
+int32_t define_sample(int32_t slot, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end,
+                      int32_t looping) {
     // mend: a damaged module can give a loop that ends (or starts) past its
     // sample. Held to the sample's length, the loop can never steer the play
     // position outside the bytes the sample owns.

@@ -14,20 +14,20 @@
 
 // One voice. Fourteen 32-bit fields in this order.
 struct Voice {
-    const int8_t* data;     // first byte of the bound sample
-    int32_t sample;         // bound SampleSlot index
-    int32_t volume;         // last value given to set_volume, unlimited
-    uint32_t frac;          // play position, fraction in units of 2^-32 byte
-    uint32_t pos;           // play position, whole bytes from `data`
-    uint32_t step_frac;     // advance per output sample, fraction
-    int32_t step_int;       // advance per output sample, whole bytes
-    uint32_t loop_start;    // byte offset from `data`
-    uint32_t loop_end;      // byte offset from `data`: loop start + loop length
-    int32_t loop;           // non-zero when the sample loops
-    uint32_t length;        // bytes; 0 means no sample and the voice is not mixed
-    int32_t pan;            // 0 left .. 255 right
-    int32_t step_changed;   // set by set_period, taken by snapshot_voice
-    int32_t pos_changed;    // set by set_position, taken by snapshot_voice
+    const int8_t* data;    // first byte of the bound sample
+    int32_t sample;        // bound SampleSlot index
+    int32_t volume;        // last value given to set_volume, unlimited
+    uint32_t frac;         // play position, fraction in units of 2^-32 byte
+    uint32_t pos;          // play position, whole bytes from `data`
+    uint32_t step_frac;    // advance per output sample, fraction
+    int32_t step_int;      // advance per output sample, whole bytes
+    uint32_t loop_start;   // byte offset from `data`
+    uint32_t loop_end;     // byte offset from `data`: loop start + loop length
+    int32_t loop;          // non-zero when the sample loops
+    uint32_t length;       // bytes; 0 means no sample and the voice is not mixed
+    int32_t pan;           // 0 left .. 255 right
+    int32_t step_changed;  // set by set_period, taken by snapshot_voice
+    int32_t pos_changed;   // set by set_position, taken by snapshot_voice
 };
 
 // One registered sample. Five 32-bit fields in this order.
@@ -50,14 +50,14 @@ struct SoundDevice {
     void (*set_period)(int32_t period);
     void (*set_sample)(int32_t slot);
     void (*select_voice)(int32_t voice);
-    int32_t (*define_sample)(int32_t slot, const int8_t* data, int32_t length,
-                             int32_t loop_start, int32_t loop_end, int32_t looping);
+    int32_t (*define_sample)(int32_t slot, const int8_t* data, int32_t length, int32_t loop_start,
+                             int32_t loop_end, int32_t looping);
 };
 
 inline constexpr int DEVICE_VOICES = 32;
-inline constexpr int DEVICE_SAMPLE_SLOTS = 32;   // sample numbers 0..31
-inline constexpr int DEVICE_MIX_BUFFER = 20480;  // sums; mono samples or 2 x stereo frames
-inline constexpr int32_t DEVICE_CLOCK = 3546836; // Amiga clock used for period to step
+inline constexpr int DEVICE_SAMPLE_SLOTS = 32;    // sample numbers 0..31
+inline constexpr int DEVICE_MIX_BUFFER = 20480;   // sums; mono samples or 2 x stereo frames
+inline constexpr int32_t DEVICE_CLOCK = 3546836;  // Amiga clock used for period to step
 inline constexpr int32_t DEVICE_MAX_MASTER_VOLUME = 252;
 
 struct DeviceState {
@@ -89,8 +89,8 @@ void set_volume(int32_t volume);
 void set_period(int32_t period);
 void set_sample(int32_t slot);
 void select_voice(int32_t voice);
-int32_t define_sample(int32_t slot, const int8_t* data, int32_t length,
-                      int32_t loop_start, int32_t loop_end, int32_t looping);
+int32_t define_sample(int32_t slot, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end,
+                      int32_t looping);
 
 void device_install();
 void device_reset(int32_t rate);

@@ -101,8 +101,7 @@ int64_t last_plain_position(const Voice& voice) {
 // to be inside the sample and go straight to the bytes. Looping is fixed for
 // the call, so it is a template flag like the others.
 template <bool Interpolating, int Channels, bool Looping>
-void mix_voice(Voice& voice, int32_t* sums, int32_t count,
-               const std::array<int32_t, Channels>& gain_of) {
+void mix_voice(Voice& voice, int32_t* sums, int32_t count, const std::array<int32_t, Channels>& gain_of) {
     const int8_t* const data = voice.data;
     const uint32_t length = voice.length;
     const uint32_t loop_restart = voice.loop_start + 1;
@@ -142,8 +141,7 @@ void mix_voice(Voice& voice, int32_t* sums, int32_t count,
             const auto w = static_cast<int32_t>(position.frac() >> WEIGHT_SHIFT);
             for (int c = 0; c < Channels; ++c) {
                 const int32_t next = wrap_mul(wrap_mul(s1, gains[c]), w) >> WEIGHTED_SHIFT;
-                const int32_t here =
-                    wrap_mul(wrap_mul(s0, gains[c]), WEIGHT_TOTAL - w) >> WEIGHTED_SHIFT;
+                const int32_t here = wrap_mul(wrap_mul(s0, gains[c]), WEIGHT_TOTAL - w) >> WEIGHTED_SHIFT;
                 out[c] = wrap_add(out[c], wrap_add(next, here));
             }
         } else {
@@ -215,8 +213,7 @@ void advance_position(Voice& voice) {
 }
 
 int32_t mono_gain(int32_t volume, int32_t master_volume) {
-    return unsigned_gain(static_cast<uint32_t>(volume) * static_cast<uint32_t>(master_volume) *
-                         FULL_SCALE);
+    return unsigned_gain(static_cast<uint32_t>(volume) * static_cast<uint32_t>(master_volume) * FULL_SCALE);
 }
 
 int32_t stereo_gain(int32_t volume, int32_t pan_weight, int32_t master_volume) {

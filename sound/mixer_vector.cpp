@@ -34,12 +34,12 @@ namespace {
 
 #if GLIM_MIX_SSSE3
 
-constexpr int32_t BLOCK = 8;             // output samples per shuffle
-constexpr uint32_t WINDOW = 16;          // bytes per load
+constexpr int32_t BLOCK = 8;                // output samples per shuffle
+constexpr uint32_t WINDOW = 16;             // bytes per load
 constexpr uint64_t MAX_STEP = 15ull << 29;  // 15/8 byte, as a 32.32 step
-constexpr uint32_t FRAC_CUT = 8;         // the fraction's low bits the lanes drop
-constexpr uint32_t LANE_WHOLE = 24;      // whole bytes above bit 24 in a lane
-constexpr int32_t GAIN_LIMIT = 32767;    // gains that fit a signed 16-bit lane
+constexpr uint32_t FRAC_CUT = 8;            // the fraction's low bits the lanes drop
+constexpr uint32_t LANE_WHOLE = 24;         // whole bytes above bit 24 in a lane
+constexpr int32_t GAIN_LIMIT = 32767;       // gains that fit a signed 16-bit lane
 
 // A voice the shuffle can play: a step of at most MAX_STEP whose fraction has
 // no bits below the 24 that a lane keeps (as every set_period step), a gain
@@ -47,8 +47,8 @@ constexpr int32_t GAIN_LIMIT = 32767;    // gains that fit a signed 16-bit lane
 // backwards step is a huge unsigned word and fails the first test.
 bool shuffle_fits(const Voice& voice, int32_t gain) {
     const uint64_t step = voice_step(voice).raw;
-    return step <= MAX_STEP && (step & ((1u << FRAC_CUT) - 1)) == 0 && gain >= 0 &&
-           gain <= GAIN_LIMIT && voice.length >= WINDOW;
+    return step <= MAX_STEP && (step & ((1u << FRAC_CUT) - 1)) == 0 && gain >= 0 && gain <= GAIN_LIMIT &&
+           voice.length >= WINDOW;
 }
 
 // The last position the scalar loop reads without its boundary rule or its
@@ -85,9 +85,8 @@ struct Run {
 // the window starts at the first byte read; near it (NearEnd), at the
 // sample's last 16 bytes, which then hold every byte the block reads.
 template <bool NearEnd>
-__attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run& run,
-                                                                     uint64_t position,
-                                                                     int32_t* out) {
+__attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run& run, uint64_t position,
+                                                                      int32_t* out) {
     const auto first = static_cast<uint32_t>(position >> 32);
     uint32_t window = first;
     uint32_t lead = static_cast<uint32_t>(position) >> FRAC_CUT;
@@ -105,8 +104,7 @@ __attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run&
     const __m128i first_half = _mm_srli_epi32(_mm_add_epi32(from, run.ahead_low), 16);
     const __m128i second_half =
         _mm_and_si128(_mm_add_epi32(from, run.ahead_high), _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)));
-    const __m128i picks =
-        _mm_or_si128(_mm_or_si128(first_half, second_half), _mm_set1_epi32(0x00800080));
+    const __m128i picks = _mm_or_si128(_mm_or_si128(first_half, second_half), _mm_set1_epi32(0x00800080));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data + window));
     const __m128i samples = _mm_shuffle_epi8(bytes, picks);
     const __m128i low = _mm_srai_epi32(_mm_madd_epi16(samples, run.gains_even), 8);
@@ -118,16 +116,18 @@ __attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run&
 
 // Mixes from `n` on while the step stays as it was at the start; returns where
 // it stopped: `count`, or the sample after a one-shot end (step now 0).
-__attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n,
-                                                   int32_t count, int32_t gain) {
+__attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n, int32_t count,
+                                                    int32_t gain) {
     const uint64_t step = voice_step(voice).raw;
     const uint64_t block_step = BLOCK * step;
     const auto lane_step = static_cast<int32_t>(step >> FRAC_CUT);
     // Lane k of a block reads position k + 1 steps on from the block's start.
-    const Run run{voice.data, voice.length - WINDOW,
+    const Run run{voice.data,
+                  voice.length - WINDOW,
                   _mm_setr_epi32(lane_step, 2 * lane_step, 3 * lane_step, 4 * lane_step),
                   _mm_setr_epi32(5 * lane_step, 6 * lane_step, 7 * lane_step, 8 * lane_step),
-                  _mm_set1_epi32(gain), _mm_set1_epi32(gain << 16)};
+                  _mm_set1_epi32(gain),
+                  _mm_set1_epi32(gain << 16)};
     const uint64_t last_plain = end_of_byte(static_cast<uint64_t>(last_plain_position(voice)));
     // A block that starts beyond this needs the window moved back.
     const uint64_t last_far_start = end_of_byte(run.last_window);

@@ -49,5 +49,5 @@ constexpr int32_t snd_output_mode_at(int32_t rate) {
 // mode's rate up, 8-bit below it.
 constexpr const OutputMode& snd_output_mode_near(int32_t rate) {
     return rate >= SND_OUTPUT_MODES[SND_SDL_44100].rate ? SND_OUTPUT_MODES[SND_SDL_44100]
-                                                          : SND_OUTPUT_MODES[SND_SDL_22050];
+                                                        : SND_OUTPUT_MODES[SND_SDL_22050];
 }

@@ -29,12 +29,12 @@ int32_t snd_sync_match(const SyncQuery* query) {
     for (uint32_t c = 0; c < channels; ++c) {
         const PatternCell& cell = cells[c];
         if (snd_in_range(static_cast<int32_t>(c), q.channel_low, q.channel_high) &&
-            snd_in_range(pt_channels[c].sample.load(std::memory_order_relaxed), q.sample_low, q.sample_high) &&
+            snd_in_range(pt_channels[c].sample.load(std::memory_order_relaxed), q.sample_low,
+                         q.sample_high) &&
             snd_in_range(cell.effect & 15, q.effect_low, q.effect_high) &&
             snd_in_range(cell.param, q.param_low, q.param_high) &&
             snd_in_range(position, q.position_low, q.position_high) &&
-            snd_in_range(row, q.row_low, q.row_high) &&
-            snd_in_range(tick, q.tick_low, q.tick_high)) {
+            snd_in_range(row, q.row_low, q.row_high) && snd_in_range(tick, q.tick_low, q.tick_high)) {
             return 1;
         }
     }

@@ -71,14 +71,10 @@ int32_t snd_select_output() {
     // mend: the word is read character by character, so no length of input
     // can overrun a buffer; only its first character matters.
     switch (read_choice()) {
-        case '0':
-            return snd_select_silent_output();
-        case '1':
-            return select_sdl_audio(SND_SDL_22050);
-        case '2':
-            return select_sdl_audio(SND_SDL_44100);
-        default:
-            return 0;
+        case '0': return snd_select_silent_output();
+        case '1': return select_sdl_audio(SND_SDL_22050);
+        case '2': return select_sdl_audio(SND_SDL_44100);
+        default: return 0;
     }
 }
 

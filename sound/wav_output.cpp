@@ -20,8 +20,8 @@
 namespace {
 
 // RIFF/WAVE layout of the header this output writes (PCM, one channel).
-constexpr long WAV_RIFF_SIZE_AT = 4;    // 36 + data bytes
-constexpr long WAV_DATA_SIZE_AT = 40;   // data bytes
+constexpr long WAV_RIFF_SIZE_AT = 4;   // 36 + data bytes
+constexpr long WAV_DATA_SIZE_AT = 40;  // data bytes
 constexpr uint32_t WAV_HEADER_BYTES = 44;
 constexpr uint32_t WAV_FMT_CHUNK_BYTES = 16;
 constexpr uint16_t WAV_FORMAT_PCM = 1;
@@ -80,7 +80,7 @@ std::array<uint8_t, WAV_HEADER_BYTES> make_header(int32_t rate, int32_t bytes_pe
     put_u32(&h[24], static_cast<uint32_t>(rate));
     put_u32(&h[28], static_cast<uint32_t>(rate) * block);  // bytes per second
     put_u16(&h[32], block);
-    put_u16(&h[34], static_cast<uint16_t>(8 * block));     // bits per sample
+    put_u16(&h[34], static_cast<uint16_t>(8 * block));  // bits per sample
     std::memcpy(&h[36], "data", 4);
     put_u32(&h[40], data_bytes);
     return h;

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <utility>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/capture/capture_run.h"
@@ -25,10 +25,12 @@ using namespace capture_test;
 
 // `ffprobe` on `path`: one map of fields per stream, keyed by codec_type.
 std::map<std::string, std::map<std::string, std::string>> probe(const std::string& path) {
-    const std::string command = "timeout 60 ffprobe -v error -show_entries "
-                                "stream=codec_type,codec_name,profile,pix_fmt,color_space,width,height,r_frame_rate,"
-                                "nb_frames,duration,bit_rate "
-                                "-of compact=p=0 " + quoted(path);
+    const std::string command =
+        "timeout 60 ffprobe -v error -show_entries "
+        "stream=codec_type,codec_name,profile,pix_fmt,color_space,width,height,r_frame_rate,"
+        "nb_frames,duration,bit_rate "
+        "-of compact=p=0 " +
+        quoted(path);
     std::map<std::string, std::map<std::string, std::string>> streams;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return streams;
@@ -103,7 +105,8 @@ TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
         int o = -1;
         long n = 0;
         double median = 0, worst = 0;
-        ASSERT_EQ(std::sscanf(table[1 + order].c_str(), "%d %ld %lf %lf", &o, &n, &median, &worst), 4) << table[1 + order];
+        ASSERT_EQ(std::sscanf(table[1 + order].c_str(), "%d %ld %lf %lf", &o, &n, &median, &worst), 4)
+            << table[1 + order];
         EXPECT_EQ(o, order);
         EXPECT_GT(n, 0);
         EXPECT_LE(median, worst);
@@ -112,10 +115,12 @@ TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
 }
 
 // Frame `index` of a video decoded to RGB, or empty.
-Picture decoded_frame(const std::string& video, int32_t index, int32_t width, int32_t height, const ScratchDir& dir) {
+Picture decoded_frame(const std::string& video, int32_t index, int32_t width, int32_t height,
+                      const ScratchDir& dir) {
     const std::string raw = dir.file("frame.rgb");
     const std::string command = "timeout 60 ffmpeg -v error -y -i " + quoted(video) + " -vf 'select=eq(n\\," +
-                                std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(raw);
+                                std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                                quoted(raw);
     Picture picture;
     if (std::system(command.c_str()) != 0) return picture;
     const std::string bytes = read_text(raw);
@@ -156,7 +161,8 @@ TEST_F(CaptureFilesTest, VideoSizeFitsThePictureBetweenBlackBarsAtAnExactNtscRat
     ASSERT_NE(at, std::string::npos) << r.err;
     const size_t bytes_at = r.err.find('(', at);
     ASSERT_NE(bytes_at, std::string::npos) << r.err;
-    EXPECT_EQ(std::stoll(r.err.substr(bytes_at + 1)), static_cast<long long>(std::filesystem::file_size(out))) << r.err;
+    EXPECT_EQ(std::stoll(r.err.substr(bytes_at + 1)), static_cast<long long>(std::filesystem::file_size(out)))
+        << r.err;
     // Order 0 lasts 64 rows of 20 ms: 1.28 s, and the first frame past it.
     EXPECT_EQ(frames, 40);
 
@@ -195,10 +201,10 @@ TEST_F(CaptureFilesTest, VideoSizeFitsThePictureBetweenBlackBarsAtAnExactNtscRat
 
 TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
     ScratchDir dir("capture-range");
-    const RunResult r = run_capture({"--song", FAST_SONG, "--from", "600", "--to", "700", "--every-frame",
-                                     dir.file("frames"), "--png", dir.file("shots"), "--at", "600", "--wav",
-                                     dir.file("range.wav")},
-                                    dir);
+    const RunResult r =
+        run_capture({"--song", FAST_SONG, "--from", "600", "--to", "700", "--every-frame", dir.file("frames"),
+                     "--png", dir.file("shots"), "--at", "600", "--wav", dir.file("range.wav")},
+                    dir);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames")))
@@ -214,7 +220,8 @@ TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
     // The first frame of the range is the frame --at 600 picks.
     EXPECT_TRUE(read_text(dir.file("frames/" + names.front())) == read_text(dir.file("shots/600.png")));
     // The sound starts with the first recorded frame and ends with the last one's time.
-    EXPECT_EQ(wav_samples(dir.file("range.wav")), frame_first_sample(last + 1, 60) - frame_first_sample(first, 60));
+    EXPECT_EQ(wav_samples(dir.file("range.wav")),
+              frame_first_sample(last + 1, 60) - frame_first_sample(first, 60));
 }
 
 // At 1 frame a second a frame hears every 50th tick, and no frame may hear
@@ -253,7 +260,8 @@ std::vector<int16_t> wav_values(const std::string& path) {
     const std::string bytes = read_text(path);
     std::vector<int16_t> values;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        values.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+        values.push_back(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
     return values;
 }
 
@@ -322,11 +330,14 @@ TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
         {{"--song", dir.file("nope.mod"), "--wav", wav}, dir.file("nope.mod") + ": No such file"},
         {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav}, "CMakeCache.txt refused"},
         {{"--song", FAST_SONG, "--wav", dir.file("no/x.wav")}, dir.file("no/x.wav") + ": cannot create"},
-        {{"--song", FAST_SONG, "--png", "/dev/null/shots", "--at", "5"}, "/dev/null/shots: cannot create folder"},
+        {{"--song", FAST_SONG, "--png", "/dev/null/shots", "--at", "5"},
+         "/dev/null/shots: cannot create folder"},
         {{"--song", FAST_SONG, "--png", dir.path(), "--at", "1900", "--to", "5000"},
          "position 1900 is not reached: the demo ends at position 18"},
-        {{"--song", FAST_SONG, "--contact-sheet", dir.file("s.png"), "--from", "200"}, "--contact-sheet: needs --from 34"},
-        {{"--song", FAST_SONG, "--to", "10", "--video", "/dev/full"}, "/dev/full: ffmpeg failed while adding the sound"},
+        {{"--song", FAST_SONG, "--contact-sheet", dir.file("s.png"), "--from", "200"},
+         "--contact-sheet: needs --from 34"},
+        {{"--song", FAST_SONG, "--to", "10", "--video", "/dev/full"},
+         "/dev/full: ffmpeg failed while adding the sound"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_capture(c.args, dir);

@@ -54,9 +54,31 @@ bool parse(std::vector<const char*> args, CaptureOptions* options, std::string* 
 TEST(CaptureOptionsTest, ReadsEveryOption) {
     CaptureOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"--fps", "30", "--scale", "3", "--video-size", "1920x1080", "--png", "shots", "--at", "799,600,600,1234", "--every-frame", "all",
-                       "--wav", "a.wav", "--video", "v.mp4", "--contact-sheet", "s.png", "--from", "500",
-                       "--to", "1500", "--song", "x.mod", "--timing"},
+    ASSERT_TRUE(parse({"--fps",
+                       "30",
+                       "--scale",
+                       "3",
+                       "--video-size",
+                       "1920x1080",
+                       "--png",
+                       "shots",
+                       "--at",
+                       "799,600,600,1234",
+                       "--every-frame",
+                       "all",
+                       "--wav",
+                       "a.wav",
+                       "--video",
+                       "v.mp4",
+                       "--contact-sheet",
+                       "s.png",
+                       "--from",
+                       "500",
+                       "--to",
+                       "1500",
+                       "--song",
+                       "x.mod",
+                       "--timing"},
                       &o, &error))
         << error;
     EXPECT_EQ(o.fps, 30);
@@ -99,8 +121,12 @@ TEST(CaptureOptionsTest, FrameRatesAreExactFractionsInLowestTerms) {
         const char* text;
         FrameRate rate;
     } cases[] = {
-        {"60000/1001", {60000, 1001}}, {"30000/1001", {30000, 1001}}, {"24000/1001", {24000, 1001}},
-        {"25", {25, 1}},               {"120/2", {60, 1}},            {"1000/1", {1000, 1}},
+        {"60000/1001", {60000, 1001}},
+        {"30000/1001", {30000, 1001}},
+        {"24000/1001", {24000, 1001}},
+        {"25", {25, 1}},
+        {"120/2", {60, 1}},
+        {"1000/1", {1000, 1}},
         {"1", {1, 1}},
     };
     for (const auto& c : cases) {
@@ -127,7 +153,8 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         {{"--fps", "2000000/2000", "--wav", "a"}, "--fps 2000000/2000"},  // a term past 10^6
         {{"--scale", "0", "--wav", "a"}, "--scale 0: not a whole number from 1 to 4"},
         {{"--scale", "5", "--wav", "a"}, "--scale 5"},
-        {{"--video-size", "1921x1080", "--video", "v"}, "--video-size 1921x1080: not a size WxH of even numbers"},
+        {{"--video-size", "1921x1080", "--video", "v"},
+         "--video-size 1921x1080: not a size WxH of even numbers"},
         {{"--video-size", "1920", "--video", "v"}, "--video-size 1920:"},
         {{"--video-size", "9000x5000", "--video", "v"}, "--video-size 9000x5000"},
         {{"--video-size", "1920x1080", "--wav", "a"}, "--video-size: needs --video"},
@@ -162,15 +189,15 @@ TEST(FrameScheduleTest, FramesMeetClockSamplesAndTicks) {
     } cases[] = {
         {0, 60, 0, 0, 0},
         {1, 60, 16, 735, 0},
-        {2, 60, 33, 1470, 1},    // 33.3 ms: tick 1 started at 20 ms
+        {2, 60, 33, 1470, 1},  // 33.3 ms: tick 1 started at 20 ms
         {3, 60, 50, 2205, 2},
         {1, 30, 33, 1470, 1},
         {7, 25, 280, 12348, 14},
-        {1, 7, 142, 6300, 7},    // 142.857 ms: the first sample at or after it
-        {216000, 60, 3600000, 158760000, 180000},  // an hour in, still exact
-        {1, {60000, 1001}, 16, 736, 0},           // 16.683 ms: 735.735 samples
-        {3, {60000, 1001}, 50, 2208, 2},          // 50.05 ms
-        {60, {60000, 1001}, 1001, 44145, 50},     // one second of NTSC frames is 1.001 s
+        {1, 7, 142, 6300, 7},                                 // 142.857 ms: the first sample at or after it
+        {216000, 60, 3600000, 158760000, 180000},             // an hour in, still exact
+        {1, {60000, 1001}, 16, 736, 0},                       // 16.683 ms: 735.735 samples
+        {3, {60000, 1001}, 50, 2208, 2},                      // 50.05 ms
+        {60, {60000, 1001}, 1001, 44145, 50},                 // one second of NTSC frames is 1.001 s
         {215784, {60000, 1001}, 3599996, 158759842, 179999},  // 3599.9964 s: under an hour
         {1, {30000, 1001}, 33, 1472, 1},
         {30000, {30000, 1001}, 1001000, 44144100, 50050},
@@ -181,9 +208,9 @@ TEST(FrameScheduleTest, FramesMeetClockSamplesAndTicks) {
         EXPECT_EQ(frame_heard_tick(c.frame, c.fps), c.tick) << c.frame << " at " << c.fps;
     }
     EXPECT_EQ(first_frame_hearing(0, 60), 0);
-    EXPECT_EQ(first_frame_hearing(1, 60), 2);   // tick 1 at 20 ms; frame 2 at 33 ms
+    EXPECT_EQ(first_frame_hearing(1, 60), 2);  // tick 1 at 20 ms; frame 2 at 33 ms
     EXPECT_EQ(first_frame_hearing(5, 50), 5);
-    EXPECT_EQ(first_frame_hearing(3, 30), 2);   // 60 ms: frame 2 at 66.7 ms
+    EXPECT_EQ(first_frame_hearing(3, 30), 2);  // 60 ms: frame 2 at 66.7 ms
 }
 
 TEST(FrameScheduleTest, ABufferIsMixedOnceTheFrameReachesItsStart) {
@@ -197,9 +224,9 @@ TEST(FrameScheduleTest, ABufferIsMixedOnceTheFrameReachesItsStart) {
     EXPECT_TRUE(buffer_due(11025, 512, 1));
     EXPECT_FALSE(buffer_due(11026, 512, 1));
     // The tick a frame hears always lies in a buffer already due for it.
-    for (const FrameRate fps : {FrameRate(1), FrameRate(24), FrameRate(25), FrameRate(30), FrameRate(50),
-                                FrameRate(60), FrameRate(144), FrameRate(1000), FrameRate(60000, 1001),
-                                FrameRate(30000, 1001)}) {
+    for (const FrameRate fps :
+         {FrameRate(1), FrameRate(24), FrameRate(25), FrameRate(30), FrameRate(50), FrameRate(60),
+          FrameRate(144), FrameRate(1000), FrameRate(60000, 1001), FrameRate(30000, 1001)}) {
         for (int64_t k = 0; k < 2000; ++k) {
             const int64_t tick_sample = frame_heard_tick(k, fps) * CAPTURE_SAMPLES_PER_TICK;
             ASSERT_TRUE(buffer_due(tick_sample / CAPTURE_BUFFER_SAMPLES, k, fps)) << k << " at " << fps;
@@ -217,9 +244,11 @@ TEST(FrameScheduleTest, NtscFramesKeepTheExactRationalClockForHours) {
     const FrameRate ntsc{60000, 1001};
     for (int64_t k = 0; k < 2160000; ++k) {
         const int64_t ms = frame_clock_ms(k, ntsc);
-        ASSERT_TRUE(ms * 60 <= k * 1001 && k * 1001 < (ms + 1) * 60) << "frame " << k << " at " << ms << " ms";
+        ASSERT_TRUE(ms * 60 <= k * 1001 && k * 1001 < (ms + 1) * 60)
+            << "frame " << k << " at " << ms << " ms";
         const int64_t sample = frame_first_sample(k, ntsc);
-        ASSERT_TRUE(sample * 60000 >= k * 44100 * 1001 && (sample - 1) * 60000 < k * 44100 * 1001) << "frame " << k;
+        ASSERT_TRUE(sample * 60000 >= k * 44100 * 1001 && (sample - 1) * 60000 < k * 44100 * 1001)
+            << "frame " << k;
         const int64_t tick = frame_heard_tick(k, ntsc);
         ASSERT_TRUE(tick * 60000 <= k * 50 * 1001 && k * 50 * 1001 < (tick + 1) * 60000) << "frame " << k;
     }
@@ -243,9 +272,9 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
 
 // A 16-bit mono WAV as the WAV output writes it, sample i holding i.
 void write_song_wav(const std::string& path, uint16_t samples) {
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                              16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0,
-                              2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                              ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58,
+                              1,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
     b[40] = static_cast<uint8_t>(samples * 2);
     b[41] = static_cast<uint8_t>(samples * 2 >> 8);
     b[4] = static_cast<uint8_t>(b[40] + 36);
@@ -253,8 +282,8 @@ void write_song_wav(const std::string& path, uint16_t samples) {
         b.push_back(static_cast<uint8_t>(i));
         b.push_back(static_cast<uint8_t>(i >> 8));
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 TEST(WavSegmentTest, CopiesTheSamplesOfTheRangeWithAFittingHeader) {
@@ -328,7 +357,8 @@ TEST(PictureTest, ShrinkingAveragesEachBlockRounded) {
 
 TEST(ContactSheetTest, LaysOutNineteenThumbnailsFiveToARowInSongOrder) {
     std::vector<Picture> thumbs;
-    for (int i = 0; i < CONTACT_ORDERS; ++i) thumbs.push_back(filled(160, 120, static_cast<uint8_t>(i * 10), 1, 2));
+    for (int i = 0; i < CONTACT_ORDERS; ++i)
+        thumbs.push_back(filled(160, 120, static_cast<uint8_t>(i * 10), 1, 2));
     const Picture sheet = contact_sheet(thumbs);
     EXPECT_EQ(sheet.width, 5 * 164 + 4);
     EXPECT_EQ(sheet.height, 4 * 124 + 4);

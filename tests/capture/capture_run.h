@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,8 +59,8 @@ struct RunResult {
 
 // Runs the capture with `args` from the build folder.
 inline RunResult run_capture(const std::vector<std::string>& args, const ScratchDir& dir) {
-    std::string command = "cd " + quoted(GLIM_BUILD_DIR) + " && timeout -k 5 " +
-                          std::to_string(RUN_SECONDS) + " " + quoted(CAPTURE_BINARY);
+    std::string command = "cd " + quoted(GLIM_BUILD_DIR) + " && timeout -k 5 " + std::to_string(RUN_SECONDS) +
+                          " " + quoted(CAPTURE_BINARY);
     for (const std::string& a : args) command += " " + quoted(a);
     command += " >" + quoted(dir.file("run.out")) + " 2>" + quoted(dir.file("run.err"));
     const int raw = std::system(command.c_str());

@@ -87,7 +87,8 @@ protected:
     static Picture shot(int scale, int32_t position) {
         Picture picture;
         std::string error;
-        const std::string path = dir_->file("x" + std::to_string(scale) + "/" + std::to_string(position) + ".png");
+        const std::string path =
+            dir_->file("x" + std::to_string(scale) + "/" + std::to_string(position) + ".png");
         EXPECT_TRUE(picture_read_png(path, &picture, &error)) << path << ": " << error;
         return picture;
     }

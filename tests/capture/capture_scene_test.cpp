@@ -27,7 +27,7 @@ const int32_t FLASH_GREY = static_cast<int32_t>(std::lround(demo_flash_level(0) 
 
 // Flash rows of orders with a flash (and a colour clear), the rows after
 // them, and orders without flashes; some orders add a trail over the grey.
-const std::vector<int32_t> BACKGROUND_POSITIONS = {4,   204,  205,  304,  404,  604,  804,  904, 1104,
+const std::vector<int32_t> BACKGROUND_POSITIONS = {4,    204,  205,  304,  404,  604,  804,  904,  1104,
                                                    1105, 1204, 1304, 1404, 1504, 1604, 1704, 1705, 1804};
 // Orders 0, 1, 8, 9, 12, 14 to 18 have a scope; 2, 4, 5, 11 and 13 none.
 // Row 10 of each: not a beat row, so the background is black.
@@ -61,8 +61,10 @@ bool is_white(const uint8_t* p) { return p[0] >= 240 && p[1] >= 240 && p[2] >= 2
 int32_t background_grey(const Picture& picture) {
     std::map<int32_t, int32_t> counts;
     for (size_t i = 0; i < picture.rgb.size(); i += 3)
-        if (picture.rgb[i] == picture.rgb[i + 1] && picture.rgb[i] == picture.rgb[i + 2]) ++counts[picture.rgb[i]];
-    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+        if (picture.rgb[i] == picture.rgb[i + 1] && picture.rgb[i] == picture.rgb[i + 2])
+            ++counts[picture.rgb[i]];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
         ->first;
 }
 
@@ -142,7 +144,8 @@ TEST_F(CaptureSceneTest, BeatRowsStartGreyOtherRowsBlackAndTheTrailBrightensTheG
         // frame buffer's 8 bits either way.
         const double added = SCENE_TRAIL_LEVEL[order] * static_cast<float>(FLASH_GREY);
         const int32_t low = flash ? FLASH_GREY + 15 * static_cast<int32_t>(std::floor(added)) - 2 : 0;
-        const int32_t high = flash ? std::min(255, FLASH_GREY + 15 * static_cast<int32_t>(std::ceil(added)) + 2) : 0;
+        const int32_t high =
+            flash ? std::min(255, FLASH_GREY + 15 * static_cast<int32_t>(std::ceil(added)) + 2) : 0;
         const int32_t grey = background_grey(shot(p));
         EXPECT_GE(grey, std::min(low, 255)) << "position " << p;
         EXPECT_LE(grey, high) << "position " << p;

@@ -211,8 +211,8 @@ TEST_F(DemoFrame, ScopeStylesFollowTheSamples) {
     // points lie toward the centre of each trace or on its far side.
     const double line = 15000.0 / 60000.0;
     const Case cases[] = {
-        {1401, {line}, {0.0, line + 0.05, line - 0.05, -line}},               // line, no trail
-        {801, {0.05, 0.15, 0.28}, {-0.05, -0.3, 0.5}},                        // filled up to 0.3
+        {1401, {line}, {0.0, line + 0.05, line - 0.05, -line}},                 // line, no trail
+        {801, {0.05, 0.15, 0.28}, {-0.05, -0.3, 0.5}},                          // filled up to 0.3
         {1601, {line, line - 0.4, line + 0.4}, {0.0, line - 0.2, line + 0.2}},  // triple, no trail
     };
     for (const Case& c : cases) {

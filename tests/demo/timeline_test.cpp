@@ -29,9 +29,12 @@ std::string describe(const FramePlan& plan) {
         std::string solo = std::string("solo ") + mesh_name(plan.solo_mesh) + " (";
         if (plan.solo_bobs) solo += "bobbing, ";
         if (plan.solo_set_back) solo += "set back, ";
-        if (plan.solo_mode == MESH_OUTLINE) solo += "outlined)";
-        else if (plan.solo_mode == (MESH_LINES | MESH_PLAIN_COLOUR)) solo += "lines)";
-        else solo += "mode " + std::to_string(plan.solo_mode) + ")";
+        if (plan.solo_mode == MESH_OUTLINE)
+            solo += "outlined)";
+        else if (plan.solo_mode == (MESH_LINES | MESH_PLAIN_COLOUR))
+            solo += "lines)";
+        else
+            solo += "mode " + std::to_string(plan.solo_mode) + ")";
         parts.push_back(solo);
     }
     if (plan.grid_mesh != SCENE_NO_MESH) {

@@ -60,9 +60,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     count(allocations);
     return std::malloc(size != 0 ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 // Out of line, so that the compiler does not see free() meet a pointer from
 // operator new at an inlined delete (-Wmismatched-new-delete).
 [[gnu::noinline]] static void release(void* p) noexcept { std::free(p); }
@@ -120,11 +118,11 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 }
 
 // ---- locks, forwarded to the next definition (glibc's) -------------------
-#define GLIM_COUNTED_LOCK(name, type)                                                   \
-    int name(type* lock) {                                                              \
-        count(locks);                                                                   \
-        static const auto real = next_symbol<int (*)(type*)>(#name);                  \
-        return real(lock);                                                              \
+#define GLIM_COUNTED_LOCK(name, type)                                \
+    int name(type* lock) {                                           \
+        count(locks);                                                \
+        static const auto real = next_symbol<int (*)(type*)>(#name); \
+        return real(lock);                                           \
     }
 GLIM_COUNTED_LOCK(pthread_mutex_lock, pthread_mutex_t)
 GLIM_COUNTED_LOCK(pthread_mutex_trylock, pthread_mutex_t)

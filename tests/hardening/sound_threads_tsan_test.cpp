@@ -62,8 +62,8 @@ struct Seen {
     unsigned long checksum = 0;  // keeps the byte reads from being dropped
 };
 
-// What demo_frame reads, as often as it can: for at least `seconds`, and on until `frames` reads are done (a loaded machine
-// runs fewer a second), but never past a minute.
+// What demo_frame reads, as often as it can: for at least `seconds`, and on until `frames` reads are done (a
+// loaded machine runs fewer a second), but never past a minute.
 Seen read_like_the_frame_loop(double seconds, long frames) {
     Seen seen;
     const auto start = std::chrono::steady_clock::now();

@@ -20,10 +20,7 @@ namespace {
 bool lists_exhausted = false;
 }
 extern "C" GLuint __real_glGenLists(GLsizei range);
-extern "C" GLuint __wrap_glGenLists(GLsizei range)
-{
-    return lists_exhausted ? 0 : __real_glGenLists(range);
-}
+extern "C" GLuint __wrap_glGenLists(GLsizei range) { return lists_exhausted ? 0 : __real_glGenLists(range); }
 
 namespace {
 
@@ -34,8 +31,7 @@ constexpr int16_t unit(double v) { return static_cast<int16_t>(v * SCALE); }
 
 class GlWindow : public testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(WIDTH, HEIGHT, 32, SDL_OPENGL), nullptr) << SDL_GetError();
     }
@@ -47,13 +43,11 @@ using Rgb = std::array<int, 3>;
 
 struct Frame {
     std::vector<uint8_t> rgb = std::vector<uint8_t>(static_cast<size_t>(WIDTH) * HEIGHT * 3);
-    Rgb at(int x, int y) const
-    {
+    Rgb at(int x, int y) const {
         const size_t i = (static_cast<size_t>(y) * WIDTH + static_cast<size_t>(x)) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
-    int count_near(Rgb c) const
-    {
+    int count_near(Rgb c) const {
         int n = 0;
         for (int y = 0; y < HEIGHT; ++y) {
             for (int x = 0; x < WIDTH; ++x) {
@@ -63,8 +57,7 @@ struct Frame {
         return n;
     }
     int count_not_black() const { return WIDTH * HEIGHT - count_near({0, 0, 0}); }
-    static bool near(Rgb a, Rgb b)
-    {
+    static bool near(Rgb a, Rgb b) {
         for (int i = 0; i < 3; ++i) {
             if (std::abs(a[i] - b[i]) > 2) {
                 return false;
@@ -74,8 +67,7 @@ struct Frame {
     }
 };
 
-Frame read_frame()
-{
+Frame read_frame() {
     Frame f;
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -84,8 +76,7 @@ Frame read_frame()
 }
 
 // The demo's camera with the mesh at z -1.3, on a cleared background.
-void camera(float background = 0.0f)
-{
+void camera(float background = 0.0f) {
     glClearColor(background, background, background, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -97,8 +88,7 @@ void camera(float background = 0.0f)
     glTranslatef(0, 0, -1.3f);
 }
 
-void lighting(bool on)
-{
+void lighting(bool on) {
     if (on) {
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
@@ -109,8 +99,7 @@ void lighting(bool on)
 
 struct Mesh {
     MeshObject m{};
-    explicit Mesh(const MeshImage& image)
-    {
+    explicit Mesh(const MeshImage& image) {
         EXPECT_EQ(mesh_parse(&m, image.bytes.data(), image.bytes.size()), 0);
     }
     ~Mesh() { mesh_release(&m); }
@@ -121,33 +110,41 @@ struct Mesh {
 // A 0.6 square facing the viewer (or away), normal +z. The material's
 // diffuse is orange, ambient mid grey, no specular, so that lit by GL_LIGHT0
 // straight on it shows 0.2 x 0.5 + diffuse.
-MeshImage square(const std::string& material = "orange", bool facing = true, const std::string& part = "square")
-{
+MeshImage square(const std::string& material = "orange", bool facing = true,
+                 const std::string& part = "square") {
     const int16_t h = unit(0.3);
     MeshImage image;
-    image.header(SCALE, {{static_cast<int16_t>(-h), static_cast<int16_t>(-h), 0}, {h, static_cast<int16_t>(-h), 0},
-                         {h, h, 0}, {static_cast<int16_t>(-h), h, 0}},
+    image.header(SCALE,
+                 {{static_cast<int16_t>(-h), static_cast<int16_t>(-h), 0},
+                  {h, static_cast<int16_t>(-h), 0},
+                  {h, h, 0},
+                  {static_cast<int16_t>(-h), h, 0}},
                  {{0, 0, unit(1.0)}});
     image.material("orange", {0.5f, 0.5f, 0.5f}, {0.5f, 0.25f, 0.0f});
     image.part(part).group("g", material, 1);
     return facing ? image.face({0, 1, 2, 3}, {0, 0, 0, 0}) : image.face({3, 2, 1, 0}, {0, 0, 0, 0});
 }
 
-const Rgb LIT_ORANGE = {153, 89, 26};    // 0.1 + (0.5, 0.25, 0)
-const Rgb FLAT_ORANGE = {128, 64, 0};    // the diffuse colour
-const Rgb AMBIENT_ONLY = {26, 26, 26};   // light model 0.2 x ambient 0.5
+const Rgb LIT_ORANGE = {153, 89, 26};      // 0.1 + (0.5, 0.25, 0)
+const Rgb FLAT_ORANGE = {128, 64, 0};      // the diffuse colour
+const Rgb AMBIENT_ONLY = {26, 26, 26};     // light model 0.2 x ambient 0.5
 const Rgb DEFAULT_GREY = {204, 204, 204};  // no material: 0.8 diffuse
 const Rgb DEFAULT_LIT = {214, 214, 214};   // 0.2 x 0.2 + 0.8
 
 // A cube of half size 0.2 (two parts: sides and caps) with outward,
 // counter-clockwise faces, for the outline and state tests.
-MeshImage cube(bool with_point_part = false, const std::string& cap_material = "blue", bool empty_part_first = false)
-{
+MeshImage cube(bool with_point_part = false, const std::string& cap_material = "blue",
+               bool empty_part_first = false) {
     const int16_t h = unit(0.2), l = static_cast<int16_t>(-h);
     MeshImage image;
-    image.header(SCALE, {{l, l, l}, {h, l, l}, {h, h, l}, {l, h, l}, {l, l, h}, {h, l, h}, {h, h, h}, {l, h, h}},
-                 {{unit(1), 0, 0}, {static_cast<int16_t>(-unit(1)), 0, 0}, {0, unit(1), 0},
-                  {0, static_cast<int16_t>(-unit(1)), 0}, {0, 0, unit(1)}, {0, 0, static_cast<int16_t>(-unit(1))}});
+    image.header(SCALE,
+                 {{l, l, l}, {h, l, l}, {h, h, l}, {l, h, l}, {l, l, h}, {h, l, h}, {h, h, h}, {l, h, h}},
+                 {{unit(1), 0, 0},
+                  {static_cast<int16_t>(-unit(1)), 0, 0},
+                  {0, unit(1), 0},
+                  {0, static_cast<int16_t>(-unit(1)), 0},
+                  {0, 0, unit(1)},
+                  {0, 0, static_cast<int16_t>(-unit(1))}});
     image.material("green", {0.2f, 0.8f, 0.2f}, {0.2f, 0.8f, 0.2f}, {0.5f, 0.5f, 0.5f}, 0, 20);
     image.material("blue", {0.2f, 0.2f, 0.8f}, {0.2f, 0.2f, 0.8f});
     if (empty_part_first) {
@@ -164,8 +161,7 @@ MeshImage cube(bool with_point_part = false, const std::string& cap_material = "
     return image.end();
 }
 
-int count_lists()
-{
+int count_lists() {
     int n = 0;
     for (GLuint name = 1; name < 4096; ++name) {
         n += glIsList(name) ? 1 : 0;
@@ -173,37 +169,40 @@ int count_lists()
     return n;
 }
 
-TEST(MeshDraw, EachLookPutsItsColourWhereTheMeshIs)
-{
+TEST(MeshDraw, EachLookPutsItsColourWhereTheMeshIs) {
     struct Case {
         const char* what;
         MeshImage image;
         uint32_t mode;
         bool lit;
-        Rgb centre;     // the middle of the square
-        Rgb edge;       // its right-hand edge, 111 pixels out
+        Rgb centre;  // the middle of the square
+        Rgb edge;    // its right-hand edge, 111 pixels out
     };
     const Rgb black = {0, 0, 0};
     const Case cases[] = {
         {"lit fill", square(), MESH_FILL, true, LIT_ORANGE, LIT_ORANGE},
         {"fill and lines fill", square(), MESH_FILL | MESH_LINES, true, LIT_ORANGE, LIT_ORANGE},
         {"cartoon fill in the diffuse colour", square(), MESH_OUTLINE, true, FLAT_ORANGE, FLAT_ORANGE},
-        {"wireframe in the diffuse colour", square(), MESH_LINES | MESH_PLAIN_COLOUR, false, black, FLAT_ORANGE},
-        {"plain-colour fill, unlit", square(), MESH_FILL | MESH_PLAIN_COLOUR, false, FLAT_ORANGE, FLAT_ORANGE},
+        {"wireframe in the diffuse colour", square(), MESH_LINES | MESH_PLAIN_COLOUR, false, black,
+         FLAT_ORANGE},
+        {"plain-colour fill, unlit", square(), MESH_FILL | MESH_PLAIN_COLOUR, false, FLAT_ORANGE,
+         FLAT_ORANGE},
         {"back face culled when filled", square("orange", false), MESH_FILL, true, black, black},
         {"back face kept as lines", square("orange", false), MESH_LINES | MESH_PLAIN_COLOUR, false, black,
          FLAT_ORANGE},
         {"mode 0 draws nothing", square(), 0, true, black, black},
         {"plain colour alone draws nothing", square(), MESH_PLAIN_COLOUR, false, black, black},
-        {"unknown material: cartoon grey", square("nowhere"), MESH_OUTLINE, false, DEFAULT_GREY, DEFAULT_GREY},
+        {"unknown material: cartoon grey", square("nowhere"), MESH_OUTLINE, false, DEFAULT_GREY,
+         DEFAULT_GREY},
         {"unknown material: wireframe grey", square("nowhere"), MESH_LINES | MESH_PLAIN_COLOUR, false, black,
          DEFAULT_GREY},
         {"unknown material: lit default", square("nowhere"), MESH_FILL, true, DEFAULT_LIT, DEFAULT_LIT},
-        {"pivot part: nothing, filled", square("orange", true, "pivot_square"), MESH_FILL, true, black, black},
+        {"pivot part: nothing, filled", square("orange", true, "pivot_square"), MESH_FILL, true, black,
+         black},
         {"pivot part: nothing, cartoon", square("orange", true, "pivot_square"), MESH_OUTLINE, false, black,
          black},
-        {"point part: nothing, wireframe", square("orange", true, "point"), MESH_LINES | MESH_PLAIN_COLOUR, false,
-         black, black},
+        {"point part: nothing, wireframe", square("orange", true, "point"), MESH_LINES | MESH_PLAIN_COLOUR,
+         false, black, black},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,8 +227,7 @@ TEST(MeshDraw, EachLookPutsItsColourWhereTheMeshIs)
 
 // On grey, the cartoon look shows a black band just outside the fill,
 // a few pixels wide, then the background.
-TEST(MeshDraw, CartoonLookOutlinesTheSilhouetteInBlack)
-{
+TEST(MeshDraw, CartoonLookOutlinesTheSilhouetteInBlack) {
     Mesh mesh(cube());
     camera(0.5f);
     mesh_draw(&mesh.m, MESH_OUTLINE);
@@ -249,8 +247,7 @@ TEST(MeshDraw, CartoonLookOutlinesTheSilhouetteInBlack)
     EXPECT_TRUE(Frame::near(f.at(x, 240), grey));
 }
 
-TEST(MeshDraw, CartoonLookBuildsOneListPerDrawableGroupOnce)
-{
+TEST(MeshDraw, CartoonLookBuildsOneListPerDrawableGroupOnce) {
     MeshImage image = cube();
     image.bytes.pop_back();  // reopen the stream after the 'q'
     image.part("pivot_cube").group("hidden", "blue", 0);
@@ -312,8 +309,7 @@ TEST(MeshDraw, CartoonLookBuildsOneListPerDrawableGroupOnce)
     EXPECT_GT(read_frame().count_not_black(), 500);
 }
 
-TEST(MeshDraw, CartoonLookDrawsDirectlyWhenGlHasNoListName)
-{
+TEST(MeshDraw, CartoonLookDrawsDirectlyWhenGlHasNoListName) {
     Mesh mesh(square().end());
     lists_exhausted = true;
     camera();
@@ -329,8 +325,7 @@ TEST(MeshDraw, CartoonLookDrawsDirectlyWhenGlHasNoListName)
     EXPECT_TRUE(Frame::near(read_frame().at(320, 240), FLAT_ORANGE));
 }
 
-TEST(MeshDraw, PointPartLeavesOnlyAmbientLight)
-{
+TEST(MeshDraw, PointPartLeavesOnlyAmbientLight) {
     MeshImage marked = square();
     marked.part("point_0");
     Mesh plain(square().end()), point(marked.end());
@@ -354,8 +349,7 @@ TEST(MeshDraw, PointPartLeavesOnlyAmbientLight)
 
 // A mesh put together by hand with indices outside its tables: the corners
 // that point outside are left out rather than read (ASan watches).
-TEST(MeshDraw, CornersOutsideTheTablesAreSkipped)
-{
+TEST(MeshDraw, CornersOutsideTheTablesAreSkipped) {
     float vertex[3] = {0, 0, 0}, normal[3] = {0, 0, 1};
     int32_t vi[3] = {0, 7, -1}, ni[3] = {0, 0, 9};
     MeshFace face{3, vi, ni, nullptr};
@@ -371,8 +365,7 @@ TEST(MeshDraw, CornersOutsideTheTablesAreSkipped)
 
 using Snapshot = std::map<std::string, std::vector<double>>;
 
-Snapshot snapshot()
-{
+Snapshot snapshot() {
     Snapshot s;
     auto floats = [&](const std::string& name, GLenum what, int n) {
         GLfloat v[16] = {};
@@ -380,11 +373,23 @@ Snapshot snapshot()
         s[name] = std::vector<double>(v, v + n);
     };
     const std::pair<const char*, GLenum> enables[] = {
-        {"lighting", GL_LIGHTING}, {"light0", GL_LIGHT0}, {"light1", GL_LIGHT1}, {"light2", GL_LIGHT2},
-        {"light3", GL_LIGHT3}, {"light4", GL_LIGHT4}, {"light5", GL_LIGHT5}, {"light6", GL_LIGHT6},
-        {"light7", GL_LIGHT7}, {"cull", GL_CULL_FACE}, {"offset line", GL_POLYGON_OFFSET_LINE},
-        {"offset fill", GL_POLYGON_OFFSET_FILL}, {"depth test", GL_DEPTH_TEST}, {"normalize", GL_NORMALIZE},
-        {"colour material", GL_COLOR_MATERIAL}, {"blend", GL_BLEND}, {"texture", GL_TEXTURE_2D},
+        {"lighting", GL_LIGHTING},
+        {"light0", GL_LIGHT0},
+        {"light1", GL_LIGHT1},
+        {"light2", GL_LIGHT2},
+        {"light3", GL_LIGHT3},
+        {"light4", GL_LIGHT4},
+        {"light5", GL_LIGHT5},
+        {"light6", GL_LIGHT6},
+        {"light7", GL_LIGHT7},
+        {"cull", GL_CULL_FACE},
+        {"offset line", GL_POLYGON_OFFSET_LINE},
+        {"offset fill", GL_POLYGON_OFFSET_FILL},
+        {"depth test", GL_DEPTH_TEST},
+        {"normalize", GL_NORMALIZE},
+        {"colour material", GL_COLOR_MATERIAL},
+        {"blend", GL_BLEND},
+        {"texture", GL_TEXTURE_2D},
     };
     for (const auto& [name, cap] : enables) {
         s[name] = {glIsEnabled(cap) ? 1.0 : 0.0};
@@ -405,8 +410,10 @@ Snapshot snapshot()
     floats("attrib depth", GL_ATTRIB_STACK_DEPTH, 1);
     for (GLenum face : {GL_FRONT, GL_BACK}) {
         const std::string side = face == GL_FRONT ? "front " : "back ";
-        const std::pair<const char*, GLenum> parts[] = {{"ambient", GL_AMBIENT}, {"diffuse", GL_DIFFUSE},
-                                                        {"specular", GL_SPECULAR}, {"emission", GL_EMISSION},
+        const std::pair<const char*, GLenum> parts[] = {{"ambient", GL_AMBIENT},
+                                                        {"diffuse", GL_DIFFUSE},
+                                                        {"specular", GL_SPECULAR},
+                                                        {"emission", GL_EMISSION},
                                                         {"shininess", GL_SHININESS}};
         for (const auto& [name, what] : parts) {
             GLfloat v[4] = {};
@@ -418,8 +425,7 @@ Snapshot snapshot()
 }
 
 // Two caller set-ups that differ in everything the renderer touches.
-void caller_state(int variant)
-{
+void caller_state(int variant) {
     camera();
     const GLfloat diffuse[] = {0.1f, 0.2f, 0.3f, 1.0f}, ambient[] = {0.3f, 0.1f, 0.2f, 1.0f};
     glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
@@ -452,8 +458,7 @@ void caller_state(int variant)
     }
 }
 
-void reset_caller_state(int variant)
-{
+void reset_caller_state(int variant) {
     if (variant == 1) {
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
@@ -467,8 +472,7 @@ void reset_caller_state(int variant)
     glLineWidth(1.0f);
 }
 
-TEST(MeshDraw, LeavesGlStateAsItFoundIt)
-{
+TEST(MeshDraw, LeavesGlStateAsItFoundIt) {
     struct Subject {
         const char* what;
         MeshImage image;
@@ -480,14 +484,21 @@ TEST(MeshDraw, LeavesGlStateAsItFoundIt)
         {"cube whose last drawn group is empty", cube(false, "blue", true)},
         {"no parts", MeshImage{}.header(1, {}, {}).end()},
     };
-    const uint32_t modes[] = {0,         MESH_FILL, MESH_OUTLINE, MESH_LINES, MESH_FILL | MESH_LINES,
-                              MESH_FILL | MESH_PLAIN_COLOUR, MESH_LINES | MESH_PLAIN_COLOUR, MESH_PLAIN_COLOUR, 0xFFFFFFFF};
+    const uint32_t modes[] = {0,
+                              MESH_FILL,
+                              MESH_OUTLINE,
+                              MESH_LINES,
+                              MESH_FILL | MESH_LINES,
+                              MESH_FILL | MESH_PLAIN_COLOUR,
+                              MESH_LINES | MESH_PLAIN_COLOUR,
+                              MESH_PLAIN_COLOUR,
+                              0xFFFFFFFF};
     for (const Subject& subject : subjects) {
         Mesh mesh(subject.image);
         for (int variant = 0; variant < 2; ++variant) {
             for (uint32_t mode : modes) {
-                SCOPED_TRACE(std::string(subject.what) + ", caller set-up " + std::to_string(variant) + ", mode "
-                             + std::to_string(mode));
+                SCOPED_TRACE(std::string(subject.what) + ", caller set-up " + std::to_string(variant) +
+                             ", mode " + std::to_string(mode));
                 caller_state(variant);
                 const Snapshot before = snapshot();
                 mesh_draw(&mesh.m, mode);

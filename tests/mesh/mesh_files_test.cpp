@@ -19,16 +19,14 @@ Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
-Vec entry(const float* table, int32_t index)
-{
+Vec entry(const float* table, int32_t index) {
     const float* p = table + 3 * index;
     return {p[0], p[1], p[2]};
 }
 
 class MeshFile : public testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::string path = std::string(GLIM_BUILD_DIR) + "/" + GetParam();
         ASSERT_EQ(mesh_load(&mesh_, path.c_str()), 0) << path;
     }
@@ -36,8 +34,7 @@ protected:
     MeshObject mesh_{};
 };
 
-TEST_P(MeshFile, HasSeveralDistinctlyColouredMaterialsAllFound)
-{
+TEST_P(MeshFile, HasSeveralDistinctlyColouredMaterialsAllFound) {
     std::set<std::string> names;
     std::set<std::array<float, 3>> colours;
     for (const MeshMaterial* m = mesh_.materials; m != nullptr; m = m->next) {
@@ -58,8 +55,7 @@ TEST_P(MeshFile, HasSeveralDistinctlyColouredMaterialsAllFound)
 // meshes sees the origin from behind), counter-clockwise means the winding's
 // own normal agrees with the stored ones; normals are unit length, and the
 // mesh fits the camera's radius of about 0.6.
-TEST_P(MeshFile, FacesWindCounterClockwiseWithOutwardUnitNormals)
-{
+TEST_P(MeshFile, FacesWindCounterClockwiseWithOutwardUnitNormals) {
     int faces = 0;
     double radius = 0.0;
     for (const MeshPart* p = mesh_.parts; p != nullptr; p = p->next) {
@@ -99,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Generated, MeshFile,
                              return name.substr(0, name.find('.'));
                          });
 
-TEST(MeshFiles, TheCubeCarriesAPivotPartAsModellingToolsWriteThem)
-{
+TEST(MeshFiles, TheCubeCarriesAPivotPartAsModellingToolsWriteThem) {
     MeshObject cube{};
     ASSERT_EQ(mesh_load(&cube, GLIM_BUILD_DIR "/kuutio.dump"), 0);
     int pivots = 0;

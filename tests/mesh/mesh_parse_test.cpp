@@ -42,15 +42,13 @@ const std::vector<uint8_t> TRIANGLE = {
 };
 
 // A mesh filled with junk, so a test sees whether parsing really resets it.
-MeshObject junk_mesh()
-{
+MeshObject junk_mesh() {
     MeshObject m;
     std::memset(&m, 0x5A, sizeof m);
     return m;
 }
 
-int32_t parse(MeshObject* mesh, const std::vector<uint8_t>& bytes)
-{
+int32_t parse(MeshObject* mesh, const std::vector<uint8_t>& bytes) {
     // A copy of exactly the right size, so ASan catches a read one past the
     // end; no bytes at all come as a null image.
     std::unique_ptr<uint8_t[]> exact(bytes.empty() ? nullptr : new uint8_t[bytes.size()]);
@@ -61,15 +59,13 @@ int32_t parse(MeshObject* mesh, const std::vector<uint8_t>& bytes)
     return mesh_parse(mesh, exact.get(), bytes.size());
 }
 
-bool is_empty(const MeshObject& m)
-{
-    return m.vertices == nullptr && m.normals == nullptr && m.vertex_count == 0 && m.normal_count == 0
-        && m.has_point_part == 0 && m.parts == nullptr && m.materials == nullptr;
+bool is_empty(const MeshObject& m) {
+    return m.vertices == nullptr && m.normals == nullptr && m.vertex_count == 0 && m.normal_count == 0 &&
+           m.has_point_part == 0 && m.parts == nullptr && m.materials == nullptr;
 }
 
 template <typename T>
-std::vector<const T*> list(const T* head)
-{
+std::vector<const T*> list(const T* head) {
     std::vector<const T*> out;
     for (; head != nullptr; head = head->next) {
         out.push_back(head);
@@ -82,8 +78,7 @@ struct Mesh {
     ~Mesh() { mesh_release(&m); }
 };
 
-TEST(MeshReader, AssemblesLittleEndianValuesAndStopsAtTheEnd)
-{
+TEST(MeshReader, AssemblesLittleEndianValuesAndStopsAtTheEnd) {
     const uint8_t bytes[] = {0xAA, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFF};
     MeshCursor c = mesh_cursor(bytes, sizeof bytes);
     EXPECT_EQ(mesh_read_le(&c, 1), 0xAAu);
@@ -102,8 +97,7 @@ TEST(MeshReader, AssemblesLittleEndianValuesAndStopsAtTheEnd)
     EXPECT_EQ(c.at, last);
 }
 
-TEST(MeshReader, StringsNeedTheirZeroByteInsideTheImage)
-{
+TEST(MeshReader, StringsNeedTheirZeroByteInsideTheImage) {
     const uint8_t bytes[] = {'a', 'b', 0, 'c', 'd'};
     MeshCursor c = mesh_cursor(bytes, sizeof bytes);
     const char* text = nullptr;
@@ -115,8 +109,7 @@ TEST(MeshReader, StringsNeedTheirZeroByteInsideTheImage)
     EXPECT_EQ(c.at, bytes + 3);
 }
 
-TEST(MeshParse, WorkedTriangleFile)
-{
+TEST(MeshParse, WorkedTriangleFile) {
     Mesh mesh;
     ASSERT_EQ(parse(&mesh.m, TRIANGLE), 0);
     const MeshObject& m = mesh.m;
@@ -160,8 +153,7 @@ TEST(MeshParse, WorkedTriangleFile)
     }
 }
 
-TEST(MeshParse, LoadsTheSameFromAFile)
-{
+TEST(MeshParse, LoadsTheSameFromAFile) {
     const std::string path = testing::TempDir() + "mesh_parse_triangle.dump";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -188,26 +180,24 @@ struct ValidCase {
 MeshImage empty_header() { return MeshImage{}.header(1, {}, {}); }
 MeshImage one_vertex() { return MeshImage{}.header(1, {{0, 0, 0}}, {{0, 0, 1}}); }
 
-std::vector<ValidCase> valid_cases()
-{
+std::vector<ValidCase> valid_cases() {
     std::vector<ValidCase> cases;
-    cases.push_back({"smallest file: header, no tables, 'q'", empty_header().end(), [](const MeshObject& m) {
-                         EXPECT_TRUE(is_empty(m));
-                     }});
+    cases.push_back({"smallest file: header, no tables, 'q'", empty_header().end(),
+                     [](const MeshObject& m) { EXPECT_TRUE(is_empty(m)); }});
     cases.push_back({"bytes other than tags between records are skipped",
-                     empty_header().u8('\n').u8(0).part("p").u8(' ').u8(0xFF).end(),
-                     [](const MeshObject& m) {
+                     empty_header().u8('\n').u8(0).part("p").u8(' ').u8(0xFF).end(), [](const MeshObject& m) {
                          ASSERT_EQ(list(m.parts).size(), 1u);
                          EXPECT_STREQ(m.parts->name, "p");
                      }});
-    cases.push_back({"group with no faces still finds its material",
-                     empty_header().material("mat", {0, 0, 0}, {1, 0, 0}).part("p").group("g", "mat", 0).end(),
-                     [](const MeshObject& m) {
-                         const FaceGroup* g = m.parts->groups;
-                         EXPECT_EQ(g->material, m.materials);
-                         EXPECT_EQ(g->faces, nullptr);
-                         EXPECT_EQ(g->display_list, -1);
-                     }});
+    cases.push_back(
+        {"group with no faces still finds its material",
+         empty_header().material("mat", {0, 0, 0}, {1, 0, 0}).part("p").group("g", "mat", 0).end(),
+         [](const MeshObject& m) {
+             const FaceGroup* g = m.parts->groups;
+             EXPECT_EQ(g->material, m.materials);
+             EXPECT_EQ(g->faces, nullptr);
+             EXPECT_EQ(g->display_list, -1);
+         }});
     cases.push_back({"face with no corners takes one byte",
                      empty_header().part("p").group("g", "", 2).face({}, {}).face({}, {}).end(),
                      [](const MeshObject& m) {
@@ -294,8 +284,7 @@ std::vector<ValidCase> valid_cases()
     return cases;
 }
 
-TEST(MeshParse, ValidFilesAtTheEdges)
-{
+TEST(MeshParse, ValidFilesAtTheEdges) {
     for (const ValidCase& c : valid_cases()) {
         SCOPED_TRACE(c.what);
         Mesh mesh;
@@ -304,16 +293,15 @@ TEST(MeshParse, ValidFilesAtTheEdges)
     }
 }
 
-TEST(MeshParse, PartKindFollowsTheExactFirstBytesOfItsName)
-{
+TEST(MeshParse, PartKindFollowsTheExactFirstBytesOfItsName) {
     struct Kind {
         const char* name;
         int32_t kind;
     };
     const Kind kinds[] = {
-        {"pivot_", PART_PIVOT}, {"pivot_wheel", PART_PIVOT}, {"Pivot_wheel", PART_PLAIN},
-        {"pivot", PART_PLAIN},  {"pivotwheel", PART_PLAIN},  {"point", PART_POINT},
-        {"pointer", PART_POINT}, {"Point", PART_PLAIN},      {"poin", PART_PLAIN},
+        {"pivot_", PART_PIVOT},  {"pivot_wheel", PART_PIVOT}, {"Pivot_wheel", PART_PLAIN},
+        {"pivot", PART_PLAIN},   {"pivotwheel", PART_PLAIN},  {"point", PART_POINT},
+        {"pointer", PART_POINT}, {"Point", PART_PLAIN},       {"poin", PART_PLAIN},
         {"", PART_PLAIN},
     };
     for (const Kind& k : kinds) {
@@ -326,13 +314,13 @@ TEST(MeshParse, PartKindFollowsTheExactFirstBytesOfItsName)
     }
 }
 
-TEST(MeshParse, EveryTruncationOfTheTriangleFileFailsCleanly)
-{
+TEST(MeshParse, EveryTruncationOfTheTriangleFileFailsCleanly) {
     for (size_t size = 0; size < TRIANGLE.size(); ++size) {
         SCOPED_TRACE("first " + std::to_string(size) + " bytes");
         MeshObject m;
-        EXPECT_EQ(parse(&m, std::vector<uint8_t>(TRIANGLE.begin(), TRIANGLE.begin() + static_cast<long>(size))),
-                  -1);
+        EXPECT_EQ(
+            parse(&m, std::vector<uint8_t>(TRIANGLE.begin(), TRIANGLE.begin() + static_cast<long>(size))),
+            -1);
         EXPECT_TRUE(is_empty(m));
     }
 }
@@ -343,33 +331,37 @@ struct BrokenCase {
     MeshImage image;
 };
 
-std::vector<BrokenCase> broken_cases()
-{
+std::vector<BrokenCase> broken_cases() {
     auto triangle = [](uint16_t v, uint16_t n) {
-        return MeshImage{}.header(1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}}).part("p").group("g", "", 1).face(
-            {0, 1, v}, {0, 0, n});
+        return MeshImage{}
+            .header(1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}})
+            .part("p")
+            .group("g", "", 1)
+            .face({0, 1, v}, {0, 0, n});
     };
     std::vector<BrokenCase> cases;
     cases.push_back({"no end tag", empty_header().part("p")});
     cases.push_back({"vertex index equal to the vertex count", triangle(3, 0).end()});
     cases.push_back({"normal index equal to the normal count", triangle(2, 1).end()});
     cases.push_back({"group before any part", empty_header().group("g", "", 0).end()});
-    cases.push_back({"material name longer than its room",
-                     empty_header().material(std::string(MESH_MATERIAL_NAME, 'm'), {0, 0, 0}, {0, 0, 0}).end()});
-    cases.push_back({"part name longer than its room", empty_header().part(std::string(MESH_NAME, 'p')).end()});
     cases.push_back(
-        {"group name longer than its room", empty_header().part("p").group(std::string(MESH_NAME, 'g'), "", 0).end()});
+        {"material name longer than its room",
+         empty_header().material(std::string(MESH_MATERIAL_NAME, 'm'), {0, 0, 0}, {0, 0, 0}).end()});
+    cases.push_back(
+        {"part name longer than its room", empty_header().part(std::string(MESH_NAME, 'p')).end()});
+    cases.push_back({"group name longer than its room",
+                     empty_header().part("p").group(std::string(MESH_NAME, 'g'), "", 0).end()});
     cases.push_back({"vertex count past the image", MeshImage{}.u16(1).u32(0xFFFFFFFF).u32(0).end()});
     cases.push_back({"vertex count one more than the image holds",
                      MeshImage{}.u16(1).u32(2).u16(0).u16(0).u16(0).u32(0).u8('q')});
     cases.push_back({"normal count past the image", MeshImage{}.u16(1).u32(0).u32(0x2AAAAAAB).end()});
     cases.push_back({"face count past the image", empty_header().part("p").group("g", "", 0xFFFF).end()});
-    cases.push_back({"corner count past the image", one_vertex().part("p").group("g", "", 1).u8(255).u16(0).end()});
+    cases.push_back(
+        {"corner count past the image", one_vertex().part("p").group("g", "", 1).u8(255).u16(0).end()});
     return cases;
 }
 
-TEST(MeshParse, BrokenFilesGiveAnEmptyMesh)
-{
+TEST(MeshParse, BrokenFilesGiveAnEmptyMesh) {
     for (const BrokenCase& c : broken_cases()) {
         SCOPED_TRACE(c.what);
         MeshObject m;

@@ -6,8 +6,8 @@
 // Sample 3: volume 30. Channel 0's default pan is 7 x 16 = 112.
 #include <gtest/gtest.h>
 
-#include "song_fixture.h"
 #include "replayer/tables.h"
+#include "song_fixture.h"
 
 namespace {
 
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, EffectKeyTest, ::testing::ValuesIn(kCases),
 // Waveform selection is global and shared by all channels.
 TEST_F(SongTest, WaveformSelectionKeepsOrResetsThePosition) {
     put(0, 0, 0, B);
-    put(0, 1, 0, {0, -1, 4, 0x18});   // vibrato: position 5 after the row
-    put(0, 1, 1, {0, -1, 7, 0x14});   // tremolo: position 5 too
-    put(0, 2, 0, {0, -1, E, 0x47});   // random, position kept
-    put(0, 2, 1, {0, -1, E, 0x72});   // square, position reset
+    put(0, 1, 0, {0, -1, 4, 0x18});  // vibrato: position 5 after the row
+    put(0, 1, 1, {0, -1, 7, 0x14});  // tremolo: position 5 too
+    put(0, 2, 0, {0, -1, E, 0x47});  // random, position kept
+    put(0, 2, 1, {0, -1, E, 0x72});  // square, position reset
     start();
     play(2 * kSpeed);
     EXPECT_EQ(pt_vibrato_wave, pt_sine_table.data());

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "test_module.h"
 #include "recording_device.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
+#include "test_module.h"
 
 namespace {
 
@@ -31,10 +31,8 @@ Loaded load(std::vector<uint8_t> image) {
 
 Loaded load(const ModWriter& mod) { return load(mod.bytes()); }
 
-const PatternCell& converted(const Loaded& l, const ModWriter& mod, int pattern, int row,
-                             int channel) {
-    const size_t at = mod.pattern_offset(pattern) +
-                      4 * static_cast<size_t>(row * mod.channels() + channel);
+const PatternCell& converted(const Loaded& l, const ModWriter& mod, int pattern, int row, int channel) {
+    const size_t at = mod.pattern_offset(pattern) + 4 * static_cast<size_t>(row * mod.channels() + channel);
     return *reinterpret_cast<const PatternCell*>(l.image.data() + at);
 }
 
@@ -70,26 +68,25 @@ TEST_P(TagTest, AcceptsTheTableTagsOnly) {
     EXPECT_EQ(rec::listing(), "t0 c-1 set_voice_count(" + std::to_string(c.channels) + ")\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tags, TagTest,
-    ::testing::Values(TagCase{"M.K.", 4}, TagCase{"M!K!", 4}, TagCase{"FLT8", 8},
-                      TagCase{"OCTA", 8}, TagCase{"2CHN", 2}, TagCase{"32CH", 32},
-                      TagCase{"m.k.", 0}, TagCase{"Flt8", 0}, TagCase{"STOP", 0},
-                      TagCase{"\0\0\0\0", 0}),
-    [](const auto& test) {
-        std::string name;
-        for (int i = 0; i < 4; ++i) {
-            const char ch = test.param.tag[i];
-            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        }
-        return "Tag" + std::to_string(test.index) + "_" + name +
-               (test.param.channels ? "_accepted" : "_refused");
-    });
+INSTANTIATE_TEST_SUITE_P(Tags, TagTest,
+                         ::testing::Values(TagCase{"M.K.", 4}, TagCase{"M!K!", 4}, TagCase{"FLT8", 8},
+                                           TagCase{"OCTA", 8}, TagCase{"2CHN", 2}, TagCase{"32CH", 32},
+                                           TagCase{"m.k.", 0}, TagCase{"Flt8", 0}, TagCase{"STOP", 0},
+                                           TagCase{"\0\0\0\0", 0}),
+                         [](const auto& test) {
+                             std::string name;
+                             for (int i = 0; i < 4; ++i) {
+                                 const char ch = test.param.tag[i];
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return "Tag" + std::to_string(test.index) + "_" + name +
+                                    (test.param.channels ? "_accepted" : "_refused");
+                         });
 
 TEST(Loader, HeaderFieldsAreConverted) {
     ModWriter mod = test_module();
-    mod.set_sample(1, {.data = sample_data(1, 16), .finetune = 0xF3, .volume = 200,
-                       .loop_start = 2, .loop_length = 6});
+    mod.set_sample(
+        1, {.data = sample_data(1, 16), .finetune = 0xF3, .volume = 200, .loop_start = 2, .loop_length = 6});
     mod.set_sample(2, {.data = sample_data(2, 8), .finetune = 0, .volume = 64, .loop_length = 0});
     mod.set_orders({2, 0, 1});  // song length 3
     mod.set_restart(127);
@@ -124,11 +121,15 @@ TEST(Loader, DefinesSamplesInOrderThenSetsTheVoiceCount) {
     const Loaded l = load(mod);
     ASSERT_EQ(l.result, 1);
     const size_t data = mod.pattern_offset(1);
-    EXPECT_EQ(rec::listing(),
-              "t0 c-1 define_sample(1, @" + std::to_string(data) + ", 20, 4, 6, 0)\n"
-              "t0 c-1 define_sample(3, @" + std::to_string(data + 20) + ", 12, 2, 10, 1)\n"
-              "t0 c-1 define_sample(31, @" + std::to_string(data + 32) + ", 4, 0, 0, 0)\n"
-              "t0 c-1 set_voice_count(4)\n");
+    EXPECT_EQ(rec::listing(), "t0 c-1 define_sample(1, @" + std::to_string(data) +
+                                  ", 20, 4, 6, 0)\n"
+                                  "t0 c-1 define_sample(3, @" +
+                                  std::to_string(data + 20) +
+                                  ", 12, 2, 10, 1)\n"
+                                  "t0 c-1 define_sample(31, @" +
+                                  std::to_string(data + 32) +
+                                  ", 4, 0, 0, 0)\n"
+                                  "t0 c-1 set_voice_count(4)\n");
 }
 
 // Every pattern up to the highest order entry is in the file and converted,
@@ -164,18 +165,18 @@ struct CellCase {
 // below the period, no note below 28.
 TEST(Loader, ConvertsCells) {
     const CellCase cases[] = {
-        {{0x03, 0x58, 0x00, 0x00}, {0, 24, 0, 0}},        // 856
-        {{0x03, 0x52, 0x00, 0x00}, {0, 25, 0, 0}},        // 850, between 856 and 808
-        {{0x00, 0x1C, 0x00, 0x00}, {0, 83, 0, 0}},        // 28
-        {{0x00, 0x1B, 0x00, 0x00}, {0, 84, 0, 0}},        // 27
-        {{0x00, 0x00, 0x00, 0x00}, {0, 84, 0, 0}},        // 0
-        {{0x0F, 0xA0, 0x00, 0x00}, {0, 0, 0, 0}},         // 4000
-        {{0x0D, 0x60, 0x00, 0x00}, {0, 0, 0, 0}},         // 3424
-        {{0x0D, 0x5F, 0x00, 0x00}, {0, 1, 0, 0}},         // 3423
-        {{0x13, 0x58, 0xC4, 0x9A}, {28, 24, 4, 0x9A}},    // sample 0x1C split over bytes 0 and 2, period 856
-        {{0x11, 0xAC, 0xFF, 0x10}, {31, 36, 15, 0x10}},   // sample 31, period 428
-        {{0x20, 0x00, 0x8C, 0x40}, {0, 84, 12, 0x40}},    // sample 40 names nothing
-        {{0xF0, 0x00, 0xF0, 0x00}, {0, 84, 0, 0}},        // sample 255
+        {{0x03, 0x58, 0x00, 0x00}, {0, 24, 0, 0}},       // 856
+        {{0x03, 0x52, 0x00, 0x00}, {0, 25, 0, 0}},       // 850, between 856 and 808
+        {{0x00, 0x1C, 0x00, 0x00}, {0, 83, 0, 0}},       // 28
+        {{0x00, 0x1B, 0x00, 0x00}, {0, 84, 0, 0}},       // 27
+        {{0x00, 0x00, 0x00, 0x00}, {0, 84, 0, 0}},       // 0
+        {{0x0F, 0xA0, 0x00, 0x00}, {0, 0, 0, 0}},        // 4000
+        {{0x0D, 0x60, 0x00, 0x00}, {0, 0, 0, 0}},        // 3424
+        {{0x0D, 0x5F, 0x00, 0x00}, {0, 1, 0, 0}},        // 3423
+        {{0x13, 0x58, 0xC4, 0x9A}, {28, 24, 4, 0x9A}},   // sample 0x1C split over bytes 0 and 2, period 856
+        {{0x11, 0xAC, 0xFF, 0x10}, {31, 36, 15, 0x10}},  // sample 31, period 428
+        {{0x20, 0x00, 0x8C, 0x40}, {0, 84, 12, 0x40}},   // sample 40 names nothing
+        {{0xF0, 0x00, 0xF0, 0x00}, {0, 84, 0, 0}},       // sample 255
     };
     const ModWriter mod = test_module();
     constexpr int kCases = static_cast<int>(std::size(cases));
@@ -243,11 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Order255PastSongEnd",
                     [](const ModWriter&, std::vector<uint8_t>& i) { i[PT_ORDERS_AT + PT_ORDERS - 1] = 255; },
                     "pt_takemod error: order list names a pattern above 127!"},
-        RefusalCase{"FifteenSampleLayout",
-                    [](const ModWriter&, std::vector<uint8_t>& i) {
-                        std::memset(&i[PT_TAG_AT], 0, PT_TAG_BYTES);
-                    },
-                    "pt_takemod error: unknown module type!"}),
+        RefusalCase{
+            "FifteenSampleLayout",
+            [](const ModWriter&, std::vector<uint8_t>& i) { std::memset(&i[PT_TAG_AT], 0, PT_TAG_BYTES); },
+            "pt_takemod error: unknown module type!"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Sample data past the end of the image is cut to what is there; a sample with
@@ -263,10 +263,12 @@ TEST(Loader, CutsSampleDataAtTheEndOfTheImage) {
     rec::install();
     rec::image_base = image.data();
     ASSERT_EQ(pt_takemod(image.data(), image.size()), 1);
-    EXPECT_EQ(rec::listing(),
-              "t0 c-1 define_sample(1, @" + std::to_string(data) + ", 16, 0, 16, 1)\n"
-              "t0 c-1 define_sample(2, @" + std::to_string(data + 16) + ", 5, 4, 16, 1)\n"
-              "t0 c-1 set_voice_count(4)\n");
+    EXPECT_EQ(rec::listing(), "t0 c-1 define_sample(1, @" + std::to_string(data) +
+                                  ", 16, 0, 16, 1)\n"
+                                  "t0 c-1 define_sample(2, @" +
+                                  std::to_string(data + 16) +
+                                  ", 5, 4, 16, 1)\n"
+                                  "t0 c-1 set_voice_count(4)\n");
     EXPECT_EQ(pt_module.samples[2].length, 5);
     EXPECT_EQ(pt_module.samples[3].length, 0);
 

@@ -37,8 +37,8 @@ void PrintTo(const RealModule& m, std::ostream* os) { *os << m.file; }
 class RealModuleTest : public ::testing::TestWithParam<RealModule> {
 protected:
     static void SetUpTestSuite() {
-        const std::string command = "bash '" GLIM_SOURCE_DIR "/scripts/fetch-real-modules.sh' '" +
-                                    kCache + "'";
+        const std::string command =
+            "bash '" GLIM_SOURCE_DIR "/scripts/fetch-real-modules.sh' '" + kCache + "'";
         const int status = std::system(command.c_str());
         fetch_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -88,9 +88,9 @@ TEST_P(RealModuleTest, LoadsAndPlays) {
         ASSERT_LE(pt_row.load(), 63);
     }
     EXPECT_GT(loud, kTicks * kSamplesPerTick / 10) << "the song should be audible";
-    std::printf("%s: tag %s, %d channels, %d entries, restart %d, patterns 0-%d, reached entry %d\n",
-                m.file, pt_module.tag.data(), pt_channel_count.load(), pt_module.song_length,
-                pt_module.restart, pt_module.highest_pattern, highest_position);
+    std::printf("%s: tag %s, %d channels, %d entries, restart %d, patterns 0-%d, reached entry %d\n", m.file,
+                pt_module.tag.data(), pt_channel_count.load(), pt_module.song_length, pt_module.restart,
+                pt_module.highest_pattern, highest_position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RealModule{"area4-game.mod", true}, RealModule{"area5-game.mod", true},
                       RealModule{"fridge-in-space_from_reg-zbb.mod", true},
                       RealModule{"gardien-go.mod", true}, RealModule{"high-score.mod", true},
-                      RealModule{"in-game-music-1_reg.mod", true},
-                      RealModule{"mon-lapin_reg-zbb.mod", true}, RealModule{"over-theme.mod", true},
-                      RealModule{"tecno-winn.mod", true}, RealModule{"tecnoballz.mod", true},
-                      RealModule{"termigator_reg-zbb.mod", true}),
+                      RealModule{"in-game-music-1_reg.mod", true}, RealModule{"mon-lapin_reg-zbb.mod", true},
+                      RealModule{"over-theme.mod", true}, RealModule{"tecno-winn.mod", true},
+                      RealModule{"tecnoballz.mod", true}, RealModule{"termigator_reg-zbb.mod", true}),
     [](const auto& test) {
         std::string name;
-        for (const char* c = test.param.file; *c != '.'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        for (const char* c = test.param.file; *c != '.'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
 

@@ -14,8 +14,7 @@ namespace {
 
 int voice = -1;
 
-void note_call(const char* format, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0,
-         long f = 0) {
+void note_call(const char* format, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
     char text[160];
     std::snprintf(text, sizeof text, format, a, b, c, d, e, f);
     calls.push_back({tick, voice, text});
@@ -35,16 +34,16 @@ void select_voice(int32_t v) {
     voice = v;
     note_call("select_voice(%ld)", v);
 }
-int32_t define_sample(int32_t slot, const int8_t* data, int32_t length, int32_t loop_start,
-                      int32_t loop_end, int32_t looping) {
+int32_t define_sample(int32_t slot, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end,
+                      int32_t looping) {
     const long offset = reinterpret_cast<const uint8_t*>(data) - image_base;
-    note_call("define_sample(%ld, @%ld, %ld, %ld, %ld, %ld)", slot, offset, length, loop_start,
-        loop_end, looping);
+    note_call("define_sample(%ld, @%ld, %ld, %ld, %ld, %ld)", slot, offset, length, loop_start, loop_end,
+              looping);
     return 1;
 }
 
 constexpr SoundDevice kRecorder = {
-    set_voice_count, set_master_volume, set_position, set_panning, set_volume,
+    set_voice_count, set_master_volume, set_position, set_panning,   set_volume,
     set_period,      set_sample,        select_voice, define_sample,
 };
 
@@ -77,8 +76,7 @@ std::string trace(int v, int first_tick, bool with_select) {
 std::string listing() {
     std::string out;
     for (const Call& call : calls) {
-        out += 't' + std::to_string(call.tick) + " c" + std::to_string(call.voice) + ' ' +
-               call.text + '\n';
+        out += 't' + std::to_string(call.tick) + " c" + std::to_string(call.voice) + ' ' + call.text + '\n';
     }
     return out;
 }

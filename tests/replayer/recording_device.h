@@ -10,14 +10,14 @@
 namespace rec {
 
 struct Call {
-    int tick;           // the test's own tick counter (rec::tick)
-    int voice;          // voice selected before the call, -1 for none
-    std::string text;   // e.g. "set_period(428)"
+    int tick;          // the test's own tick counter (rec::tick)
+    int voice;         // voice selected before the call, -1 for none
+    std::string text;  // e.g. "set_period(428)"
 };
 
 extern std::vector<Call> calls;
-extern int tick;                     // set by the test before each pt_playtick
-extern const uint8_t* image_base;    // define_sample data prints as @offset from it
+extern int tick;                   // set by the test before each pt_playtick
+extern const uint8_t* image_base;  // define_sample data prints as @offset from it
 
 void install();  // device.ops := the recording table, log emptied
 void clear();    // empty the log, voice back to -1

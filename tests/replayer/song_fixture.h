@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "test_module.h"
 #include "recording_device.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
+#include "test_module.h"
 
 // A cell by note index (period of pt_period_table row 0), -1 for no note.
 struct Cell {

@@ -21,6 +21,7 @@ inline ModWriter test_module(int channels = 4) {
 // distinct per sample so a test can see where a pointer landed.
 inline std::vector<int8_t> sample_data(int s, size_t bytes) {
     std::vector<int8_t> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<int8_t>((static_cast<size_t>(s) * 16 + i) & 0x7F);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<int8_t>((static_cast<size_t>(s) * 16 + i) & 0x7F);
     return data;
 }

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "song_fixture.h"
 #include "replayer/tables.h"
+#include "song_fixture.h"
 
 namespace {
 
@@ -56,8 +56,9 @@ TEST_F(SongTest, SpeedOneSkipsLaterTicks) {
     put(0, 1, 1, {0, -1, 1, 0x10});
     start();
     EXPECT_EQ(rows_played(3), "0:0 0:1 0:2");
-    EXPECT_EQ(rec::trace(1), "0:set_volume(48) 0:set_panning(144) 0:set_sample(1) "
-                             "0:set_period(428) 0:set_position(0)");
+    EXPECT_EQ(rec::trace(1),
+              "0:set_volume(48) 0:set_panning(144) 0:set_sample(1) "
+              "0:set_period(428) 0:set_position(0)");
 }
 
 // Per channel: select_voice; the sample's volume, pan and sample; the note's
@@ -146,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JumpCase{"B02_JumpsToEntry2", {{0, {0, -1, 0xB, 0x02}}}, "0:0 0:1 0:2 2:0 2:1"},
         JumpCase{"B07_PastTheEndGoesToRestart", {{0, {0, -1, 0xB, 0x07}}}, "0:0 0:1 0:2 1:0 1:1"},
-        JumpCase{"B00_D32_Combine", {{0, {0, -1, 0xB, 0x00}}, {1, {0, -1, 0xD, 0x32}}},
-                 "0:0 0:1 0:2 0:32 0:33"},
+        JumpCase{
+            "B00_D32_Combine", {{0, {0, -1, 0xB, 0x00}}, {1, {0, -1, 0xD, 0x32}}}, "0:0 0:1 0:2 0:32 0:33"},
         JumpCase{"D0F_DigitsAsWritten", {{1, {0, -1, 0xD, 0x0F}}}, "0:0 0:1 0:2 1:15 1:16"},
         JumpCase{"D1F_Row25", {{1, {0, -1, 0xD, 0x1F}}}, "0:0 0:1 0:2 1:25 1:26"},
         JumpCase{"D63_LastRow", {{1, {0, -1, 0xD, 0x63}}}, "0:0 0:1 0:2 1:63 2:0"},
@@ -163,9 +164,10 @@ TEST_F(SongTest, PatternLoopRepeatsItsRows) {
     put(0, 12, 1, {0, -1, E, 0x62});
     start();
     std::string rows = rows_played(8 + 3 * 5 + 2);
-    EXPECT_EQ(rows, "0:0 0:1 0:2 0:3 0:4 0:5 0:6 0:7 "
-                    "0:8 0:9 0:10 0:11 0:12 0:8 0:9 0:10 0:11 0:12 0:8 0:9 0:10 0:11 0:12 "
-                    "0:13 0:14");
+    EXPECT_EQ(rows,
+              "0:0 0:1 0:2 0:3 0:4 0:5 0:6 0:7 "
+              "0:8 0:9 0:10 0:11 0:12 0:8 0:9 0:10 0:11 0:12 0:8 0:9 0:10 0:11 0:12 "
+              "0:13 0:14");
 }
 
 // mend: a loop start taken right after another channel's jump is -1; jumping

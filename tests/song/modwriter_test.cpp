@@ -40,7 +40,7 @@ ModWriter two_pattern_module() {
     ModSample empty;
     w.add_sample(empty);
     w.set_sample(28, sample_of(4, -3, 200, 2, 2));
-    w.set_cell(0, 0, 0, modw_note(24, 1, 0xF, 6));         // C-1, sample 1, F06
+    w.set_cell(0, 0, 0, modw_note(24, 1, 0xF, 6));  // C-1, sample 1, F06
     w.set_cell(2, 63, 3, modw_note(modw_parse_note("B-3"), 28, 0xC, 0x20));
     w.set_orders({0, 2});
     w.set_restart(127);
@@ -129,7 +129,10 @@ TEST(ModWriter, ModuleLoadsWithTheReplayer) {
 }
 
 TEST(ModWriter, TagsFollowTheChannelCount) {
-    const struct { int channels; const char* tag; } cases[] = {
+    const struct {
+        int channels;
+        const char* tag;
+    } cases[] = {
         {2, "2CHN"}, {4, "M.K."}, {6, "6CHN"}, {8, "8CHN"}, {10, "10CH"}, {32, "32CH"}, {3, ""}, {11, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(modw_channel_tag(c.channels), c.tag) << c.channels;
@@ -141,9 +144,12 @@ TEST(ModWriter, TagsFollowTheChannelCount) {
 }
 
 TEST(ModWriter, NoteNames) {
-    const struct { const char* name; int note; } cases[] = {
-        {"C-1", 24}, {"C#1", 25}, {"A-2", 45}, {"B-3", 59}, {"C-0", 12}, {"B-5", 83},
-        {"H-1", -1}, {"c-1", -1}, {"C-6", -1}, {"C1", -1}, {"E#1", -1}, {"C_1", -1}, {"", -1},
+    const struct {
+        const char* name;
+        int note;
+    } cases[] = {
+        {"C-1", 24}, {"C#1", 25}, {"A-2", 45}, {"B-3", 59}, {"C-0", 12}, {"B-5", 83}, {"H-1", -1},
+        {"c-1", -1}, {"C-6", -1}, {"C1", -1},  {"E#1", -1}, {"C_1", -1}, {"", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(modw_parse_note(c.name), c.note) << c.name;
     EXPECT_EQ(modw_note_period(24), 856);

@@ -23,16 +23,15 @@ const std::string HEADER =
     "sample 03 padmajor 20\n";
 
 TEST(Score, BarsBecomeCells) {
-    const std::string text = HEADER +
-        "bar x\n" + rows("C-3 02 447  ; comment", 1) + "C#2\n" + "... .. A0F\n" + rows("--- 01", 11) +
-        "bar k\n" + rows("C-3 01 F06") +
-        "pattern 3\n"
-        "  a k _ _ _\n"
-        "  b x x+2 x-12@03 _\n"
-        "  c _ _ _ x@03+1\n"
-        "  d _ _ _ _\n"
-        "orders 3 3\n"
-        "restart 1\n";
+    const std::string text = HEADER + "bar x\n" + rows("C-3 02 447  ; comment", 1) + "C#2\n" +
+                             "... .. A0F\n" + rows("--- 01", 11) + "bar k\n" + rows("C-3 01 F06") +
+                             "pattern 3\n"
+                             "  a k _ _ _\n"
+                             "  b x x+2 x-12@03 _\n"
+                             "  c _ _ _ x@03+1\n"
+                             "  d _ _ _ _\n"
+                             "orders 3 3\n"
+                             "restart 1\n";
     ModWriter w(4);
     const std::vector<ScoreSample> samples = score_compile(text, "t", w);
     ASSERT_EQ(samples.size(), 3u);
@@ -63,7 +62,8 @@ TEST(Score, BarsBecomeCells) {
 }
 
 TEST(Score, FixedSamplesKeepTheirNotes) {
-    const std::string text = HEADER + "bar k\n" + rows("A-3 01") +
+    const std::string text =
+        HEADER + "bar k\n" + rows("A-3 01") +
         "pattern 0\n  a k+5 k-7@02 _ _\n  b _ _ _ _\n  c _ _ _ _\n  d _ _ _ _\norders 0\n";
     ModWriter w(4);
     score_compile(text, "t", w);
@@ -74,7 +74,10 @@ TEST(Score, FixedSamplesKeepTheirNotes) {
 
 TEST(Score, ReportsMistakesWithTheirLine) {
     const std::string pattern_tail = "  b _ _ _ _\n  c _ _ _ _\n  d _ _ _ _\n";
-    const struct { std::string text; std::string expect; } cases[] = {
+    const struct {
+        std::string text;
+        std::string expect;
+    } cases[] = {
         {HEADER + "bar x\n" + rows("H-3 02") + "orders 0\n", "t line 6: 'H-3' is not a note"},
         {HEADER + "bar x\n" + rows("C-3 05") + "orders 0\n", "t line 6: '05' is not a declared sample"},
         {HEADER + "bar x\n" + rows("C-3 02 4G7") + "orders 0\n", "line 6: '4G7' is not an effect"},
@@ -88,7 +91,8 @@ TEST(Score, ReportsMistakesWithTheirLine) {
          "'x@07': @ needs a declared sample"},
         {HEADER + "pattern 0\n  b _ _ _ _\n", "line 6: expected channel 'a'"},
         {HEADER + "pattern 0\n  a _ _ _\n", "line 6: a channel line names 4 bars"},
-        {HEADER + "pattern 0\n  a _ _ _ _\n" + pattern_tail + "orders 0 1\n", "order entry '1' is not a defined pattern"},
+        {HEADER + "pattern 0\n  a _ _ _ _\n" + pattern_tail + "orders 0 1\n",
+         "order entry '1' is not a defined pattern"},
         {HEADER, "no orders line"},
         {HEADER + "sample 02 lead 30\n", "line 5: sample 02 declared twice"},
         {HEADER + "sample 04 lead 65\n", "line 5: volume must be 0..64"},

@@ -52,7 +52,8 @@ uint32_t le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 
 std::vector<int16_t> probe_render(const std::string& module_path, const std::string& name) {
     const std::string wav = std::string(GLIM_BUILD_DIR) + "/tests/" + name + ".wav";
-    const std::string command = std::string(GLIM_BUILD_DIR) + "/modrender '" + module_path + "' '" + wav + "' 2>/dev/null";
+    const std::string command =
+        std::string(GLIM_BUILD_DIR) + "/modrender '" + module_path + "' '" + wav + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
         ADD_FAILURE() << "failed: " << command;
         return {};
@@ -66,7 +67,8 @@ std::vector<int16_t> probe_render(const std::string& module_path, const std::str
     for (size_t at = 12; at + 8 <= b.size();) {
         const std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
         const size_t size = le(b, at + 4, 4);
-        if (id == "fmt " && (le(b, at + 10, 2) != 1 || le(b, at + 12, 4) != 44100 || le(b, at + 22, 2) != 16)) {
+        if (id == "fmt " &&
+            (le(b, at + 10, 2) != 1 || le(b, at + 12, 4) != 44100 || le(b, at + 22, 2) != 16)) {
             ADD_FAILURE() << wav << ": expected one channel of 16-bit samples at 44100 Hz";
             return {};
         }

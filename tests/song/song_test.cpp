@@ -27,10 +27,10 @@ constexpr int32_t LAST_POSITION = 1847;    // the demo ends after order 18, row 
 
 struct SongCase {
     const char* name;
-    const char* file;       // below the build folder
+    const char* file;  // below the build folder
     int speed;
-    double beat_min;        // every beat at least this far above the rows after it
-    double order_median;    // and the median beat of every order at least this
+    double beat_min;           // every beat at least this far above the rows after it
+    double order_median;       // and the median beat of every order at least this
     double end_low, end_high;  // seconds until the row after position 1847
 };
 
@@ -148,7 +148,8 @@ TEST_P(SongForm, PlaysOrdersZeroToEighteenInSequence) {
     const std::vector<PlayedRow> rows = probe_timeline(f.bytes, LAST_POSITION, 50 * 60 * 10);
     ASSERT_FALSE(rows.empty());
     const PlayedRow& end = rows.back();
-    EXPECT_EQ(end.order * 100 + end.row, LAST_POSITION + 1) << "the song did not reach position 1848 in order";
+    EXPECT_EQ(end.order * 100 + end.row, LAST_POSITION + 1)
+        << "the song did not reach position 1848 in order";
     const double seconds = static_cast<double>(end.tick) / 50.0;
     EXPECT_GE(seconds, song.end_low);
     EXPECT_LE(seconds, song.end_high);
@@ -175,7 +176,9 @@ TEST_P(SongForm, BeatsStandOutOnEveryFourthRow) {
     const std::vector<int16_t> audio = probe_render(path, std::string("song-beats-") + song.name);
     ASSERT_FALSE(audio.empty());
     ASSERT_GT(rows.size(), 4u);
-    auto onset = [&](const PlayedRow& r) { return probe_rms(audio, r.tick * SAMPLES_PER_TICK, ONSET_WINDOW); };
+    auto onset = [&](const PlayedRow& r) {
+        return probe_rms(audio, r.tick * SAMPLES_PER_TICK, ONSET_WINDOW);
+    };
     std::vector<std::vector<double>> per_order(18);
     for (size_t i = 0; i + 3 < rows.size(); ++i) {
         const PlayedRow& r = rows[i];
@@ -200,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Songs, SongForm, testing::ValuesIn(SONGS),
 // The demo's song only: its levels and its ending.
 TEST(Tavrel2Render, LevelsLeaveHeadroomAndTheOutroFades) {
     const std::string path = std::string(GLIM_BUILD_DIR) + "/tavrel2.mod";
-    const std::vector<PlayedRow> rows = probe_timeline(probe_read_file(path), LAST_POSITION + 16, 50 * 60 * 10);
+    const std::vector<PlayedRow> rows =
+        probe_timeline(probe_read_file(path), LAST_POSITION + 16, 50 * 60 * 10);
     const std::vector<int16_t> audio = probe_render(path, "song-levels");
     ASSERT_FALSE(audio.empty());
 
@@ -210,7 +214,8 @@ TEST(Tavrel2Render, LevelsLeaveHeadroomAndTheOutroFades) {
         clipped += (v >= 32767 || v <= -32768) ? 1 : 0;
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
-    EXPECT_LE(static_cast<double>(clipped), 0.001 * static_cast<double>(audio.size())) << clipped << " samples clipped";
+    EXPECT_LE(static_cast<double>(clipped), 0.001 * static_cast<double>(audio.size()))
+        << clipped << " samples clipped";
     const double peak_db = 20.0 * std::log10(peak / 32768.0);
     EXPECT_GE(peak_db, -6.0);
     EXPECT_LE(peak_db, -1.0);
@@ -239,8 +244,10 @@ TEST(Tavrel2Render, LevelsLeaveHeadroomAndTheOutroFades) {
 TEST(SongGen, SameBytesEveryRun) {
     const std::vector<uint8_t> first = song_build(TAVREL2_SCORE, "tavrel2");
     EXPECT_EQ(first, song_build(TAVREL2_SCORE, "tavrel2"));
-    EXPECT_EQ(first, probe_read_file(std::string(GLIM_BUILD_DIR) + "/tavrel2.mod")) << "the build's file differs";
-    EXPECT_EQ(song_build(FAST_SONG_SCORE, "fast"), probe_read_file(std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod"));
+    EXPECT_EQ(first, probe_read_file(std::string(GLIM_BUILD_DIR) + "/tavrel2.mod"))
+        << "the build's file differs";
+    EXPECT_EQ(song_build(FAST_SONG_SCORE, "fast"),
+              probe_read_file(std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod"));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // songgen's command line: usage, and errors as one line naming the file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "replayer/module_format.h"
 
@@ -32,11 +32,15 @@ TEST(SongGenCli, HelpAndErrors) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("usage: songgen", 0), 0u) << help.output;
 
-    const struct { const char* args; const char* expect; } errors[] = {
+    const struct {
+        const char* args;
+        const char* expect;
+    } errors[] = {
         {"", "songgen: nothing to write"},
         {"--bogus", "songgen: unknown argument '--bogus'"},
         {"--song", "songgen: --song needs a file name"},
-        {"--song /nonexistent-dir/tavrel2.mod", "songgen: /nonexistent-dir/tavrel2.mod: No such file or directory"},
+        {"--song /nonexistent-dir/tavrel2.mod",
+         "songgen: /nonexistent-dir/tavrel2.mod: No such file or directory"},
     };
     for (const auto& e : errors) {
         const CliRun r = run(e.args);

@@ -11,8 +11,8 @@
 namespace {
 
 constexpr int32_t RATE = 44100;
-constexpr int32_t N = 2048;          // samples per buffer
-constexpr int32_t S = 882;           // samples per tick
+constexpr int32_t N = 2048;  // samples per buffer
+constexpr int32_t S = 882;   // samples per tick
 constexpr int64_t us(int64_t samples) { return samples * 1000000 / RATE; }
 
 // Samples numbered from the first buffer: sample k holds k's low 16 bits,
@@ -73,8 +73,8 @@ TEST(Audible, LatencyIsWhatTheDriverQueuesPlusTheVariable) {
         }
         snd_audible_reset(RATE);
         snd_audible_estimate(N, c.driver);
-        EXPECT_EQ(snd_audible_latency_us, c.latency_us) << (c.driver ? c.driver : "no driver") << ", "
-                                                        << (c.variable ? c.variable : "unset");
+        EXPECT_EQ(snd_audible_latency_us, c.latency_us)
+            << (c.driver ? c.driver : "no driver") << ", " << (c.variable ? c.variable : "unset");
     }
     unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
 }

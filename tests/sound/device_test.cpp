@@ -70,11 +70,11 @@ TEST_F(DeviceTest, PeriodToStep) {
         uint32_t step_frac;
     };
     const Case cases[] = {
-        {428, 44100, 0, 0x301B1E00},   // C-2 at the demo's rate
+        {428, 44100, 0, 0x301B1E00},  // C-2 at the demo's rate
         {428, 22050, 0, 0x60363D00},
-        {113, 44100, 0, 0xB634E100},   // B-3, highest note
-        {113, 22050, 1, 0x6C69C300},   // the integer part kicks in
-        {0, 44100, 0, 0},              // a held byte
+        {113, 44100, 0, 0xB634E100},  // B-3, highest note
+        {113, 22050, 1, 0x6C69C300},  // the integer part kicks in
+        {0, 44100, 0, 0},             // a held byte
         {0, 22050, 0, 0},
         {-10, 44100, -8, 0xF510D400},  // vibrato below zero: about -7.04 bytes
         {-10, 22050, -16, 0xEA21A700},
@@ -95,8 +95,8 @@ TEST_F(DeviceTest, PeriodToStep) {
 }
 
 TEST_F(DeviceTest, MasterVolumeIsLimitedAbove252Only) {
-    const std::array<std::array<int32_t, 2>, 5> cases{{
-        {300, 252}, {253, 252}, {252, 252}, {64, 64}, {-5, -5}}};
+    const std::array<std::array<int32_t, 2>, 5> cases{
+        {{300, 252}, {253, 252}, {252, 252}, {64, 64}, {-5, -5}}};
     for (const auto& [given, stored] : cases) {
         SCOPED_TRACE(given);
         EXPECT_EQ(set_master_volume(given), stored);
@@ -201,9 +201,9 @@ TEST_F(DeviceTest, DefineSampleHoldsTheLoopInsideTheSample) {
         int32_t loop_start, loop_end, want_start, want_end;
     };
     const Case cases[] = {
-        {10, 32, 10, 32},   // a loop to the very end is left alone
-        {10, 40, 10, 32},   // end past the sample
-        {50, 90, 32, 32},   // whole loop past the sample
+        {10, 32, 10, 32},  // a loop to the very end is left alone
+        {10, 40, 10, 32},  // end past the sample
+        {50, 90, 32, 32},  // whole loop past the sample
     };
     static const int8_t bytes[32] = {};
     for (const Case& c : cases) {

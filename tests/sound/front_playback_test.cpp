@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "replayer/player.h"
 #include <ostream>
+#include "replayer/player.h"
 
 #include "tests/sound/front_sdl_fixture.h"
 #include "tests/sound/test_songs.h"

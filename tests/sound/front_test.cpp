@@ -25,7 +25,10 @@ TEST(FrontLoad, RefusedModuleLeavesPositionZero) {
 
 TEST(FrontVolume, ScalesBy63AndTheDeviceLimits) {
     device_install();
-    struct Case { double volume; int32_t stored; };
+    struct Case {
+        double volume;
+        int32_t stored;
+    };
     for (const Case& c : std::vector<Case>{{1.0, 63}, {5.0, 252}, {0.5, 31}, {0.0, 0}}) {
         EXPECT_EQ(snd_set_volume(c.volume), c.stored) << c.volume;
         EXPECT_EQ(device.master_volume, c.stored) << c.volume;

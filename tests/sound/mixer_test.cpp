@@ -29,13 +29,12 @@ protected:
     // Binds voice `index` to a sample holding `bytes` through the operations the
     // replayer uses, at position 0 and step 0. The bytes live in an allocation of
     // exactly their size, so the sanitizer build sees any read past the end.
-    void bind(int32_t index, const std::vector<int8_t>& bytes, int32_t loop_start = 0,
-              int32_t loop_end = 0, int32_t looping = 0, int32_t volume = 64) {
+    void bind(int32_t index, const std::vector<int8_t>& bytes, int32_t loop_start = 0, int32_t loop_end = 0,
+              int32_t looping = 0, int32_t volume = 64) {
         auto& stored = samples_.emplace_back(std::make_unique<int8_t[]>(bytes.size()));
         std::copy(bytes.begin(), bytes.end(), stored.get());
         const int32_t slot = index + 1;
-        define_sample(slot, stored.get(), static_cast<int32_t>(bytes.size()), loop_start,
-                      loop_end, looping);
+        define_sample(slot, stored.get(), static_cast<int32_t>(bytes.size()), loop_start, loop_end, looping);
         select_voice(index);
         set_sample(slot);
         set_volume(volume);
@@ -110,8 +109,8 @@ TEST_F(MixerTest, MergeKeepsTheRunningPositionAndStepUnlessNewOnesWereSet) {
     };
     static const int8_t bytes[16] = {};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pos_changed " << c.pos_changed << " step_changed "
-                                        << c.step_changed);
+        SCOPED_TRACE(testing::Message()
+                     << "pos_changed " << c.pos_changed << " step_changed " << c.step_changed);
         Voice& w = device.mix_voices[1];
         w = Voice{};
         w.pos = 500;
@@ -151,11 +150,11 @@ TEST_F(MixerTest, AdvanceIsOne64BitAdd) {
         uint32_t want_pos, want_frac;
     };
     const Case cases[] = {
-        {0, 0x80000000, 0, 0x80000000, 1, 0},               // carry out of the fraction
+        {0, 0x80000000, 0, 0x80000000, 1, 0},  // carry out of the fraction
         {5, 0x40000000, 2, 0x10000000, 7, 0x50000000},
-        {10, 0, -8, 0xF510D400, 2, 0xF510D400},             // period -10: back 7.04
+        {10, 0, -8, 0xF510D400, 2, 0xF510D400},                   // period -10: back 7.04
         {2, 0xF510D400, -8, 0xF510D400, 0xFFFFFFFB, 0xEA21A800},  // below 0 wraps
-        {0xFFFFFFFF, 0x80000000, 0, 0x80000000, 0, 0},      // pos wraps modulo 2^32
+        {0xFFFFFFFF, 0x80000000, 0, 0x80000000, 0, 0},            // pos wraps modulo 2^32
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pos " << c.pos << " frac " << c.frac);
@@ -207,17 +206,17 @@ TEST(MixerConversion, SumsToOutputBytes) {
         uint8_t high, low, u8;
     };
     const Case cases[] = {
-        {16383, 0x3F, 0xFF, 159},    // byte 127 at gain 129
-        {-16512, 0xBF, 0x80, 95},    // byte -128 at gain 129
-        {0, 0x00, 0x00, 128},        // silence
-        {-1, 0xFF, 0xFF, 127},       // the 8-bit shift is arithmetic
-        {511, 0x01, 0xFF, 128},      // ...and by 9, not 8
+        {16383, 0x3F, 0xFF, 159},  // byte 127 at gain 129
+        {-16512, 0xBF, 0x80, 95},  // byte -128 at gain 129
+        {0, 0x00, 0x00, 128},      // silence
+        {-1, 0xFF, 0xFF, 127},     // the 8-bit shift is arithmetic
+        {511, 0x01, 0xFF, 128},    // ...and by 9, not 8
         {512, 0x02, 0x00, 129},
-        {32767, 0x7F, 0xFF, 191},    // 8-bit runs at half the 16-bit scale
+        {32767, 0x7F, 0xFF, 191},  // 8-bit runs at half the 16-bit scale
         {32768, 0x7F, 0xFF, 192},
         {-32768, 0x80, 0x00, 64},
         {-32769, 0x80, 0x00, 63},
-        {4 * 127 * 510, 0x7F, 0xFF, 255},    // four loud voices clip
+        {4 * 127 * 510, 0x7F, 0xFF, 255},  // four loud voices clip
         {4 * -128 * 510, 0x80, 0x00, 0},
     };
     for (const Case& c : cases) {
@@ -294,7 +293,7 @@ TEST_F(MixerTest, LoopEndIsPlayedThenTheLoopRestartsOnePastItsStart) {
 TEST_F(MixerTest, LoopJumpKeepsTheFraction) {
     bind(0, {0, 1, 2, 3, 4, 5, 6, 7}, 2, 5, 1);
     place(0, 5);
-    step(0, 1, 0x80000000);  // 1.5 bytes a sample
+    step(0, 1, 0x80000000);                 // 1.5 bytes a sample
     EXPECT_EQ(bytes_read(1), (Values{3}));  // 6.5 is past the end: 3.5
     EXPECT_EQ(working(0).pos, 3u);
     EXPECT_EQ(working(0).frac, 0x80000000u);
@@ -348,11 +347,11 @@ TEST_F(MixerTest, InterpolationWeighsTheNextByteBy6BitsOf63) {
         int32_t value;
     };
     const Case cases[] = {
-        {0, 8127},             // w = 0: 64 x 129 x 63 / 64, not 8256
-        {0x80000000, -129},    // w = 32, halfway between 64 and -64
-        {0x84000000, -387},    // w = 33
-        {0xFC000000, -8127},   // w = 63
-        {0x03FFFFFF, 8127},    // below the first weight step
+        {0, 8127},            // w = 0: 64 x 129 x 63 / 64, not 8256
+        {0x80000000, -129},   // w = 32, halfway between 64 and -64
+        {0x84000000, -387},   // w = 33
+        {0xFC000000, -8127},  // w = 63
+        {0x03FFFFFF, 8127},   // below the first weight step
     };
     device.interpolate = 1;
     bind(0, {64, -64, 0});
@@ -387,7 +386,7 @@ TEST_F(MixerTest, ReadAtTheLoopEndOfASampleThatEndsThereGives0) {
     place(0, 2);
     step(0, 1);
     EXPECT_EQ(bytes_read(5), (Values{4, 0, 2, 3, 4}));  // 3, 4 (the end), then 1, 2, 3
-    EXPECT_EQ(stereo16(1), (Values{0, 0}));  // the loop end again, both sides
+    EXPECT_EQ(stereo16(1), (Values{0, 0}));             // the loop end again, both sides
 }
 
 TEST_F(MixerTest, InterpolationPastTheLastByteWeighsAgainst0) {

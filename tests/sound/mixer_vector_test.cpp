@@ -92,8 +92,7 @@ struct Mixed {
 
 // Runs `loop` over consecutive calls of the given lengths into sums that
 // start non-zero, as they do for every voice after the first.
-Mixed run(PlainMonoLoop loop, const VoiceCase& c, const int8_t* data,
-          const std::vector<int32_t>& calls) {
+Mixed run(PlainMonoLoop loop, const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls) {
     Mixed m{{}, make_voice(c, data)};
     int32_t total = 0;
     for (int32_t n : calls) total += n;
@@ -156,11 +155,11 @@ TEST(PlainMonoLoopsSweep, GiveTheScalarLoopsSumsForRandomVoices) {
         const uint32_t loop_end = looping ? loop_start + next(length - loop_start + 1) : 0;
         const uint64_t position = uint64_t{next(length + 20)} << 32 | (next(1u << 24) << 8);
         const uint64_t step = uint64_t{next(2)} << 32 | (next(1u << 24) << 8);
-        const VoiceCase c{"random", length, loop_start, loop_end, position, step,
-                          static_cast<int32_t>(next(600))};
-        SCOPED_TRACE(::testing::Message() << "voice " << i << ": length " << length << " loop "
-                                          << loop_start << ".." << loop_end << " position 0x"
-                                          << std::hex << position << " step 0x" << step);
+        const VoiceCase c{
+            "random", length, loop_start, loop_end, position, step, static_cast<int32_t>(next(600))};
+        SCOPED_TRACE(::testing::Message()
+                     << "voice " << i << ": length " << length << " loop " << loop_start << ".." << loop_end
+                     << " position 0x" << std::hex << position << " step 0x" << step);
         const Sample sample(length);
         const std::vector<int32_t> calls = {882, 2048};
         expect_same(run(mix_plain_mono_ssse3, c, sample.bytes.get(), calls),

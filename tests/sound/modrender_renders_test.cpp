@@ -93,9 +93,8 @@ TEST_P(ModrenderRenders, AreTheBytesTheyWereBefore) {
         ASSERT_EQ(fetch_status_, 0);
     }
     const std::string out = wav_test::temp_path(r.module + "_" + r.rate + ".wav");
-    const std::string command = BUILD + "/modrender '" + module_path(r.module) + "' '" + out +
-                                "' --rate " + r.rate + (r.whole ? "" : " --seconds 7") +
-                                " 2>/dev/null";
+    const std::string command = BUILD + "/modrender '" + module_path(r.module) + "' '" + out + "' --rate " +
+                                r.rate + (r.whole ? "" : " --seconds 7") + " 2>/dev/null";
     const int code = exit_code(std::system(command.c_str()));
     if (r.sha256.empty()) {
         EXPECT_EQ(code, 1);

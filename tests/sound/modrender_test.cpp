@@ -27,7 +27,8 @@ struct RunResult {
 // Runs modrender with `args` (already quoted), collecting its stderr.
 RunResult modrender(const std::string& args) {
     const std::string err_path = wav_test::temp_path("modrender.err");
-    const std::string command = std::string(GLIM_BUILD_DIR) + "/modrender " + args + " 2>" + err_path + " >/dev/null";
+    const std::string command =
+        std::string(GLIM_BUILD_DIR) + "/modrender " + args + " 2>" + err_path + " >/dev/null";
     const int status = std::system(command.c_str());
     const auto err = wav_test::read_file(err_path);
     std::remove(err_path.c_str());
@@ -60,7 +61,7 @@ std::vector<uint8_t> with_sound(const std::vector<uint8_t>& orders = {0},
 struct SongCase {
     const char* name;
     std::vector<uint8_t> image;
-    int rows;     // row times played once through, at speed 6 unless said
+    int rows;  // row times played once through, at speed 6 unless said
     int speed;
     int entries;  // order entries played
 };
@@ -105,9 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                  4 + 64 + 1, 6, 3},
         // A jump to the entry playing is a loop too.
         SongCase{"JumpToItself",
-                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 5, 1, {.effect = 0xB, .param = 0}); }), 6, 6, 1},
+                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 5, 1, {.effect = 0xB, .param = 0}); }), 6,
+                 6, 1},
         SongCase{"SpeedOne",
-                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 0, 2, {.effect = 0xF, .param = 1}); }), 64, 1, 1}),
+                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 0, 2, {.effect = 0xF, .param = 1}); }), 64,
+                 1, 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Modrender, SecondsGivesExactLengthAndRate22050Is8Bit) {
@@ -127,8 +130,9 @@ TEST(Modrender, SecondsGivesExactLengthAndRate22050Is8Bit) {
 
 // A song frozen by speed 0 never loops back: the render stops at 20 minutes.
 TEST(Modrender, SongThatNeverLoopsStopsAt20Minutes) {
-    const std::string in = write_module(
-        "frozen.mod", with_sound({0}, [](ModWriter& w) { w.set_cell(0, 1, 2, {.effect = 0xF, .param = 0}); }));
+    const std::string in =
+        write_module("frozen.mod",
+                     with_sound({0}, [](ModWriter& w) { w.set_cell(0, 1, 2, {.effect = 0xF, .param = 0}); }));
     const std::string out = wav_test::temp_path("frozen.wav");
     const RunResult r = modrender(in + " " + out + " --rate 22050");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -192,8 +196,8 @@ TEST(Modrender, UncreatableOutputAndBadUsage) {
     EXPECT_EQ(lines(no_dir.err), 1) << no_dir.err;
     EXPECT_NE(no_dir.err.find("/nonexistent-glimmer-dir/out.wav"), std::string::npos) << no_dir.err;
 
-    for (const std::string& args : {std::string(""), in, in + " x.wav --rate 48000", in + " x.wav --seconds 0",
-                                    in + " x.wav --bogus"}) {
+    for (const std::string& args : {std::string(""), in, in + " x.wav --rate 48000",
+                                    in + " x.wav --seconds 0", in + " x.wav --bogus"}) {
         const RunResult r = modrender(args);
         EXPECT_EQ(r.exit_code, 2) << args;
         EXPECT_NE(r.err.find("usage: modrender"), std::string::npos) << args;

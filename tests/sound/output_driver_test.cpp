@@ -37,7 +37,8 @@ TEST_P(OutputSdl, OpensTheStreamAndResetsTheDeviceToItsRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OutputSdl,
-                         ::testing::Values(SpecCase{22050, AUDIO_U8, 2048}, SpecCase{44100, AUDIO_S16MSB, 4096}),
+                         ::testing::Values(SpecCase{22050, AUDIO_U8, 2048},
+                                           SpecCase{44100, AUDIO_S16MSB, 4096}),
                          [](const auto& test) { return "at" + std::to_string(test.param.rate); });
 
 TEST_F(SdlAudioTest, FailedOpenInstallsNothing) {

@@ -28,9 +28,7 @@ TEST(QueryPosition, BeforeAndAfterTheFirstTick) {
     EXPECT_EQ(snd_position(), 0);
 }
 
-SyncQuery any_row() {
-    return SyncQuery{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1};
-}
+SyncQuery any_row() { return SyncQuery{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1}; }
 
 struct SyncCase {
     const char* name;
@@ -81,9 +79,16 @@ TEST(QuerySync, NoChannelsNeverMatch) {
 }
 
 TEST(QueryInRange, Cases) {
-    struct Case { int32_t value, low, high, expected; };
-    for (const Case& c : std::vector<Case>{{5, 10, -1, 1}, {5, 5, 5, 1}, {4, 5, 9, 0}, {10, 5, 9, 0},
-                                           {-3, -5, 0, 1}, {-6, -5, 0, 0}, {9, 5, 9, 1}}) {
+    struct Case {
+        int32_t value, low, high, expected;
+    };
+    for (const Case& c : std::vector<Case>{{5, 10, -1, 1},
+                                           {5, 5, 5, 1},
+                                           {4, 5, 9, 0},
+                                           {10, 5, 9, 0},
+                                           {-3, -5, 0, 1},
+                                           {-6, -5, 0, 0},
+                                           {9, 5, 9, 1}}) {
         EXPECT_EQ(snd_in_range(c.value, c.low, c.high), c.expected)
             << c.value << " in " << c.low << ".." << c.high;
     }

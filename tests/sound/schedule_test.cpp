@@ -80,7 +80,8 @@ TEST(ScheduleMix, StreamEqualsTickByTickMixing) {
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
 
     std::vector<uint8_t> by_callbacks(6 * 4096);
-    for (int i = 0; i < 6; ++i) snd_audio_callback(nullptr, &by_callbacks[static_cast<size_t>(i) * 4096], 4096);
+    for (int i = 0; i < 6; ++i)
+        snd_audio_callback(nullptr, &by_callbacks[static_cast<size_t>(i) * 4096], 4096);
 
     device_reset(44100);
     ASSERT_EQ(snd_load_module(copy.data(), copy.size()), 1);
@@ -92,7 +93,8 @@ TEST(ScheduleMix, StreamEqualsTickByTickMixing) {
     by_ticks.resize(by_callbacks.size());
     EXPECT_EQ(by_callbacks, by_ticks);
     // Something was heard, or the comparison proves nothing.
-    EXPECT_NE(std::count(by_callbacks.begin(), by_callbacks.end(), 0), static_cast<long>(by_callbacks.size()));
+    EXPECT_NE(std::count(by_callbacks.begin(), by_callbacks.end(), 0),
+              static_cast<long>(by_callbacks.size()));
 }
 
 constexpr size_t kAges = std::tuple_size_v<decltype(snd_trigger_age)>;
@@ -120,21 +122,19 @@ TEST(TriggerAges, FirstRowNamesResetTheirSamples) {
     using test_songs::PERIOD_C2;
     ModWriter w = test_songs::song(6);
     w.set_sample(1, {.data = test_songs::square_wave(32)});
-    w.set_cell(0, 0, 0, {.sample = 1, .period = PERIOD_C2});                          // note: triggers 1
+    w.set_cell(0, 0, 0, {.sample = 1, .period = PERIOD_C2});  // note: triggers 1
     // A tone portamento and its volume-slide form start no note: 2 and 6 do not trigger.
     w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO, .param = 4});
-    w.set_cell(0, 0, 3, {.sample = 4, .period = 0});                // no note (84): triggers 4
-    w.set_cell(0, 0, 4, {.sample = 5, .period = 3424});             // note index 0: not 5
-    w.set_cell(0, 0, 5,
-               {.sample = 6, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO_SLIDE, .param = 1});
+    w.set_cell(0, 0, 3, {.sample = 4, .period = 0});     // no note (84): triggers 4
+    w.set_cell(0, 0, 4, {.sample = 5, .period = 3424});  // note index 0: not 5
+    w.set_cell(0, 0, 5, {.sample = 6, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO_SLIDE, .param = 1});
     auto& image = keep_alive(test_songs::image(w));
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     reset_ages();
     snd_tick();
     for (size_t s = 0; s < kAges; ++s) {
         const bool is_named = s == 0 || s == 1 || s == 4;
-        EXPECT_EQ(snd_trigger_age[s].load(), is_named ? 0 : SND_TRIGGER_AGE_NEVER + 1)
-            << "sample " << s;
+        EXPECT_EQ(snd_trigger_age[s].load(), is_named ? 0 : SND_TRIGGER_AGE_NEVER + 1) << "sample " << s;
     }
     snd_tick();  // tick 1 of row 0 starts no row: every age grows
     EXPECT_EQ(snd_trigger_age[1].load(), 1);
@@ -146,8 +146,7 @@ TEST(TriggerAges, SampleAboveTheTableIsIgnored) {
     reset_ages();
     snd_update_trigger_ages();
     for (size_t s = 0; s < kAges; ++s) {
-        EXPECT_EQ(snd_trigger_age[s].load(), s == 7 ? 0 : SND_TRIGGER_AGE_NEVER + 1)
-            << "sample " << s;
+        EXPECT_EQ(snd_trigger_age[s].load(), s == 7 ? 0 : SND_TRIGGER_AGE_NEVER + 1) << "sample " << s;
     }
 }
 

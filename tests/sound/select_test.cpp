@@ -42,12 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"Sdl22050", "1\n", 1, SND_SDL_22050, "SDL audio"},
                       ChoiceCase{"Sdl44100", "2", 1, SND_SDL_44100, "SDL audio"},
                       ChoiceCase{"OnlyTheFirstCharacterCounts", "2x7", 1, SND_SDL_44100, "SDL audio"},
-                      ChoiceCase{"LeadingWhitespace", " \t\n 0", 1, SND_NONE, "Super Vorn NoSound Device 2.0c"},
+                      ChoiceCase{"LeadingWhitespace", " \t\n 0", 1, SND_NONE,
+                                 "Super Vorn NoSound Device 2.0c"},
                       ChoiceCase{"VeryLongWord", long_word, 1, SND_SDL_22050, "SDL audio"},
-                      ChoiceCase{"OtherCharacter", "x\n", 0, 77, ""},
-                      ChoiceCase{"Three", "3", 0, 77, ""},
-                      ChoiceCase{"Empty", "", 0, 77, ""},
-                      ChoiceCase{"OnlyWhitespace", "  \n", 0, 77, ""}),
+                      ChoiceCase{"OtherCharacter", "x\n", 0, 77, ""}, ChoiceCase{"Three", "3", 0, 77, ""},
+                      ChoiceCase{"Empty", "", 0, 77, ""}, ChoiceCase{"OnlyWhitespace", "  \n", 0, 77, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The demo pushes "2" and a newline back onto stdin before it asks.

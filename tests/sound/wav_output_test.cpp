@@ -12,9 +12,9 @@
 
 #include "sound/device.h"
 #include "sound/front.h"
+#include "sound/output.h"
 #include "sound/query.h"
 #include "sound/schedule.h"
-#include "sound/output.h"
 #include "sound/wav_output.h"
 #include "tests/sound/test_songs.h"
 #include "tests/sound/wav_test_files.h"
@@ -76,7 +76,8 @@ TEST_P(WavOutput, FileIsTheCallbackStreamWithARightHeader) {
     auto& image = test_songs::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0u) << "a file render touches no SDL audio or timer";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0u)
+        << "a file render touches no SDL audio or timer";
     for (int i = 0; i < buffers; ++i) ASSERT_EQ(wav_output_pump(), 1);
     EXPECT_EQ(wav_output_samples(), 2048u * buffers);
     snd_stop();
@@ -128,14 +129,20 @@ TEST_P(WavOutput, TruncateCutsFileAndHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, WavOutput,
-                         ::testing::Values(RateCase{44100, SND_SDL_44100, 16}, RateCase{22050, SND_SDL_22050, 8}),
+                         ::testing::Values(RateCase{44100, SND_SDL_44100, 16},
+                                           RateCase{22050, SND_SDL_22050, 8}),
                          [](const auto& test) { return "at" + std::to_string(test.param.rate); });
 
 TEST(WavOutputErrors, UncreatableFileOrOtherRateInstallsNothing) {
-    struct Case { std::string path; int32_t rate; const char* error_start; };
+    struct Case {
+        std::string path;
+        int32_t rate;
+        const char* error_start;
+    };
     const std::string ok_path = wav_test::temp_path("never.wav");
-    for (const Case& c : std::vector<Case>{{"/nonexistent-glimmer-dir/x.wav", 44100, "cannot create WAV file: "},
-                                           {ok_path, 48000, "WAV output rate must be 22050 or 44100"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"/nonexistent-glimmer-dir/x.wav", 44100, "cannot create WAV file: "},
+                           {ok_path, 48000, "WAV output rate must be 22050 or 44100"}}) {
         output_driver = OutputDriver{};
         device.ops = SoundDevice{};
         EXPECT_EQ(snd_select_wav_output(c.path.c_str(), c.rate), 0) << c.path;

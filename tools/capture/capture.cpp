@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +71,10 @@ class WorkDir {
 public:
     bool create() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/glimmerfall-capture.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return report(pattern, std::string("cannot create: ") + std::strerror(errno));
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glimmerfall-capture.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return report(pattern, std::string("cannot create: ") + std::strerror(errno));
         path_ = pattern;
         return true;
     }
@@ -92,8 +93,8 @@ std::string size_note(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return "";
     char text[64];
-    std::snprintf(text, sizeof text, ": %.1f MB (%lld bytes)", static_cast<double>(info.st_size) / BYTES_PER_MB,
-                  static_cast<long long>(info.st_size));
+    std::snprintf(text, sizeof text, ": %.1f MB (%lld bytes)",
+                  static_cast<double>(info.st_size) / BYTES_PER_MB, static_cast<long long>(info.st_size));
     return path + text;
 }
 
@@ -137,7 +138,8 @@ public:
     // The positions (ascending) that a frame at `position` is the first for.
     std::vector<int32_t> take(int32_t position) {
         std::vector<int32_t> taken;
-        while (next_ < positions_.size() && positions_[next_] <= position) taken.push_back(positions_[next_++]);
+        while (next_ < positions_.size() && positions_[next_] <= position)
+            taken.push_back(positions_[next_++]);
         return taken;
     }
     bool done() const { return next_ == positions_.size(); }
@@ -212,7 +214,8 @@ private:
     static std::vector<int32_t> sheet_positions(const CaptureOptions& options) {
         std::vector<int32_t> positions;
         if (!options.contact_sheet_path.empty())
-            for (int32_t order = 0; order < CONTACT_ORDERS; ++order) positions.push_back(contact_position(order));
+            for (int32_t order = 0; order < CONTACT_ORDERS; ++order)
+                positions.push_back(contact_position(order));
         return positions;
     }
 
@@ -243,10 +246,9 @@ private:
 bool Capture::prepare_outputs() {
     if (!o_.contact_sheet_path.empty() &&
         (o_.from > contact_position(0) || last_position_ < contact_position(CONTACT_ORDERS - 1)))
-        return report("--contact-sheet", "needs --from " + std::to_string(contact_position(0)) +
-                                             " or earlier and --to " +
-                                             std::to_string(contact_position(CONTACT_ORDERS - 1)) +
-                                             " or later");
+        return report("--contact-sheet",
+                      "needs --from " + std::to_string(contact_position(0)) + " or earlier and --to " +
+                          std::to_string(contact_position(CONTACT_ORDERS - 1)) + " or later");
     if (!o_.png_dir.empty() && !ensure_folder(o_.png_dir)) return false;
     if (!o_.every_frame_dir.empty() && !ensure_folder(o_.every_frame_dir)) return false;
     for (const std::string* path : {&o_.wav_path, &o_.video_path, &o_.contact_sheet_path})
@@ -277,7 +279,8 @@ bool Capture::start_demo() {
         return report("--scale " + std::to_string(o_.scale), error);
 
     std::vector<int32_t> course;
-    if (!song_course(last_position_, CAPTURE_TICKS_PER_SECOND, &course, &error)) return report(o_.song, error);
+    if (!song_course(last_position_, CAPTURE_TICKS_PER_SECOND, &course, &error))
+        return report(o_.song, error);
     std::vector<int32_t> pictures = o_.at;
     const auto& sheet = sheet_positions(o_);
     pictures.insert(pictures.end(), sheet.begin(), sheet.end());
@@ -352,7 +355,8 @@ bool Capture::record(int64_t k, int32_t position) {
         const std::string path = o_.png_dir + "/" + std::to_string(p) + ".png";
         if (!picture_write_png(picture_, path, &error)) return report(path, error);
     }
-    for (size_t i = 0; i < sheet.size(); ++i) thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK * o_.scale));
+    for (size_t i = 0; i < sheet.size(); ++i)
+        thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK * o_.scale));
     if (!o_.every_frame_dir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));

@@ -151,17 +151,17 @@ bool check(const CaptureOptions& o, std::string* error) {
     if (o.video_width > 0 && o.video_path.empty()) return fail("--video-size: needs --video");
     if (!o.at.empty() && (o.at.front() < o.from || o.at.back() > o.to))
         return fail("--at: a position lies outside --from and --to");
-    if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() &&
-        o.video_path.empty() && o.contact_sheet_path.empty() && !o.timing)
-        return fail("nothing to record: give --png, --every-frame, --wav, --video, "
-                    "--contact-sheet or --timing (see --help)");
+    if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() && o.video_path.empty() &&
+        o.contact_sheet_path.empty() && !o.timing)
+        return fail(
+            "nothing to record: give --png, --every-frame, --wav, --video, "
+            "--contact-sheet or --timing (see --help)");
     return true;
 }
 
 }  // namespace
 
-bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options,
-                           std::string* error) {
+bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
     CaptureOptions o;
     Parser p{argc, argv, 1, error};
     while (p.next < argc) {
@@ -221,6 +221,6 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
 }
 
 bool capture_pictures_only(const CaptureOptions& options) {
-    return options.every_frame_dir.empty() && options.wav_path.empty() &&
-           options.video_path.empty() && !options.timing;
+    return options.every_frame_dir.empty() && options.wav_path.empty() && options.video_path.empty() &&
+           !options.timing;
 }

@@ -45,13 +45,12 @@ namespace {
 
 // The libpng calls proper. Only plain values live in these frames, so the
 // longjmp that reports a libpng error cannot leave a C++ object half-done.
-bool png_encode(png_structp png, png_infop info, std::FILE* file, const Picture& picture,
-                png_bytepp rows) {
+bool png_encode(png_structp png, png_infop info, std::FILE* file, const Picture& picture, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_rows(png, rows, static_cast<png_uint_32>(picture.height));
     png_write_end(png, nullptr);

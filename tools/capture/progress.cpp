@@ -28,9 +28,7 @@ void progress_interrupt() {
 Progress::Progress(std::FILE* out, bool terminal, int64_t total_frames)
     : out_(out), terminal_(terminal), total_(total_frames), start_(Clock::now()), last_draw_(start_) {}
 
-double Progress::elapsed() const {
-    return std::chrono::duration<double>(Clock::now() - start_).count();
-}
+double Progress::elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
 std::string Progress::bar_text(int64_t done, int64_t total, double elapsed) {
     const int64_t filled = total > 0 ? done * BAR_WIDTH / total : 0;

@@ -26,8 +26,9 @@ std::string video_filter(int32_t width, int32_t height, int32_t video_width, int
     if (video_width == 0 || (video_width == width && video_height == height))
         return "scale=" + colours + ",format=yuv420p";
     const std::string size = std::to_string(video_width) + ":" + std::to_string(video_height);
-    return "scale=" + size + ":force_original_aspect_ratio=decrease:force_divisible_by=2:flags=lanczos:" +
-           colours + ",format=yuv420p,pad=" + size + ":(ow-iw)/2:(oh-ih)/2:black";
+    return "scale=" + size +
+           ":force_original_aspect_ratio=decrease:force_divisible_by=2:flags=lanczos:" + colours +
+           ",format=yuv420p,pad=" + size + ":(ow-iw)/2:(oh-ih)/2:black";
 }
 
 // Starts ffmpeg with `args`; its standard input is `stdin_fd` (or /dev/null
@@ -46,8 +47,8 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std:
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     const int result = posix_spawnp(child, FFMPEG, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {

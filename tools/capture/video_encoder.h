@@ -29,8 +29,7 @@ public:
 
     // Pictures of width x height go in; the video's frame is video_width x
     // video_height (the pictures' own size when 0).
-    bool start(int32_t width, int32_t height, int32_t video_width, int32_t video_height,
-               std::string* error);
+    bool start(int32_t width, int32_t height, int32_t video_width, int32_t video_height, std::string* error);
     bool add_frame(const Picture& picture, std::string* error);
     // Ends the picture stream and muxes it with `wav` into `out`.
     bool finish(const std::string& wav, const std::string& out, std::string* error);

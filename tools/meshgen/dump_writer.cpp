@@ -14,25 +14,21 @@ namespace {
 class Bytes {
 public:
     explicit Bytes(std::vector<uint8_t>* out) : out_(out) {}
-    void le(uint32_t value, int n)
-    {
+    void le(uint32_t value, int n) {
         for (int i = 0; i < n; ++i) {
             out_->push_back(static_cast<uint8_t>(value >> (8 * i)));
         }
     }
-    void f32(float value)
-    {
+    void f32(float value) {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         le(bits, MESH_FLOAT_BYTES);
     }
-    void text(const std::string& s)
-    {
+    void text(const std::string& s) {
         out_->insert(out_->end(), s.begin(), s.end());
         out_->push_back(0);
     }
-    void table(const std::vector<std::array<int16_t, 3>>& points)
-    {
+    void table(const std::vector<std::array<int16_t, 3>>& points) {
         le(static_cast<uint32_t>(points.size()), MESH_COUNT_BYTES);
         for (const auto& p : points) {
             for (int16_t c : p) {
@@ -49,31 +45,27 @@ private:
 
 DumpWriter::DumpWriter(uint16_t scale) : scale_(scale) {}
 
-void DumpWriter::fail(const std::string& problem)
-{
+void DumpWriter::fail(const std::string& problem) {
     if (error_.empty()) {
         error_ = problem;
     }
 }
 
-void DumpWriter::material(const DumpMaterial& material)
-{
+void DumpWriter::material(const DumpMaterial& material) {
     if (material.name.size() >= MESH_MATERIAL_NAME || material.name.find('\0') != std::string::npos) {
         fail("material name \"" + material.name + "\" does not fit");
     }
     materials_.push_back(material);
 }
 
-void DumpWriter::part(const std::string& name)
-{
+void DumpWriter::part(const std::string& name) {
     if (name.size() >= MESH_NAME) {
         fail("part name \"" + name + "\" does not fit");
     }
     parts_.push_back(Part{name, {}});
 }
 
-void DumpWriter::group(const std::string& name, const std::string& material)
-{
+void DumpWriter::group(const std::string& name, const std::string& material) {
     if (parts_.empty()) {
         fail("group \"" + name + "\" comes before any part");
         return;
@@ -91,13 +83,13 @@ void DumpWriter::group(const std::string& name, const std::string& material)
     parts_.back().groups.push_back(Group{name, material, {}});
 }
 
-uint16_t DumpWriter::index_of(Vec3 value, std::vector<Stored>& table, std::map<Stored, uint16_t>& seen)
-{
+uint16_t DumpWriter::index_of(Vec3 value, std::vector<Stored>& table, std::map<Stored, uint16_t>& seen) {
     Stored stored{};
     const double v[3] = {value.x, value.y, value.z};
     for (int i = 0; i < 3; ++i) {
         const double scaled = std::round(v[i] * scale_);
-        if (!(scaled >= std::numeric_limits<int16_t>::min() && scaled <= std::numeric_limits<int16_t>::max())) {
+        if (!(scaled >= std::numeric_limits<int16_t>::min() &&
+              scaled <= std::numeric_limits<int16_t>::max())) {
             fail("a coordinate does not fit int16 at this scale");
             return 0;
         }
@@ -117,8 +109,7 @@ uint16_t DumpWriter::index_of(Vec3 value, std::vector<Stored>& table, std::map<S
     return index;
 }
 
-void DumpWriter::face(const std::vector<Vec3>& corners, const std::vector<Vec3>& normals)
-{
+void DumpWriter::face(const std::vector<Vec3>& corners, const std::vector<Vec3>& normals) {
     if (parts_.empty() || parts_.back().groups.empty()) {
         fail("a face comes before any group");
         return;
@@ -140,8 +131,7 @@ void DumpWriter::face(const std::vector<Vec3>& corners, const std::vector<Vec3>&
     faces.push_back(std::move(f));
 }
 
-bool DumpWriter::encode(std::vector<uint8_t>* out, std::string* error) const
-{
+bool DumpWriter::encode(std::vector<uint8_t>* out, std::string* error) const {
     if (!error_.empty()) {
         *error = error_;
         return false;

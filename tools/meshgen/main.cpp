@@ -31,8 +31,7 @@ constexpr Target TARGETS[] = {
     {"ratas.dump", meshgen::build_gear},
 };
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
-{
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         *error = std::strerror(errno);
@@ -49,8 +48,7 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
         return 0;

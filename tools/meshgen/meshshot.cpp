@@ -36,8 +36,7 @@ constexpr Look LOOKS[] = {
     {"lines", MESH_LINES | MESH_PLAIN_COLOUR, false, false},
 };
 
-bool write_png(const std::string& path, const std::vector<uint8_t>& rgb)
-{
+bool write_png(const std::string& path, const std::vector<uint8_t>& rgb) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
@@ -60,8 +59,7 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& rgb)
     return std::fclose(file) == 0 && ok;
 }
 
-void draw(MeshObject* mesh, const Look& look)
-{
+void draw(MeshObject* mesh, const Look& look) {
     const GLfloat grey = look.on_flash ? static_cast<GLfloat>(demo_flash_level(0)) : 0.0f;
     glClearColor(grey, grey, grey, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -85,8 +83,7 @@ void draw(MeshObject* mesh, const Look& look)
     glFinish();
 }
 
-std::string stem_of(const std::string& path)
-{
+std::string stem_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
@@ -95,12 +92,12 @@ std::string stem_of(const std::string& path)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs("usage: meshshot OUTPUT_FOLDER MESH.dump...\n"
-                   "Writes MESH-fill.png, MESH-outline.png and MESH-lines.png for each mesh.\n",
-                   argc < 3 ? stderr : stdout);
+        std::fputs(
+            "usage: meshshot OUTPUT_FOLDER MESH.dump...\n"
+            "Writes MESH-fill.png, MESH-outline.png and MESH-lines.png for each mesh.\n",
+            argc < 3 ? stderr : stdout);
         return argc < 3 ? 1 : 0;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(WIDTH, HEIGHT, 32, SDL_OPENGL) == nullptr) {

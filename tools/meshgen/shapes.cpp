@@ -11,15 +11,13 @@ namespace {
 
 // Ambient equal to diffuse, so unlit sides keep their hue at the light
 // model's 0.2; a soft white highlight.
-DumpMaterial shade(const std::string& name, float r, float g, float b)
-{
+DumpMaterial shade(const std::string& name, float r, float g, float b) {
     return DumpMaterial{name, {r, g, b}, {r, g, b}, {0.45f, 0.45f, 0.45f}, 0.0f, 32.0f};
 }
 
 // A planar face with one normal; the corners are turned round if needed so
 // that they wind counter-clockwise seen from the `outward` side.
-void flat_face(DumpWriter& w, std::vector<Vec3> corners, Vec3 outward)
-{
+void flat_face(DumpWriter& w, std::vector<Vec3> corners, Vec3 outward) {
     Vec3 n = newell_normal(corners);
     if (dot(n, outward) < 0.0) {
         std::reverse(corners.begin(), corners.end());
@@ -29,8 +27,7 @@ void flat_face(DumpWriter& w, std::vector<Vec3> corners, Vec3 outward)
 }
 
 // A face with a normal per corner; wound to agree with those normals.
-void smooth_face(DumpWriter& w, std::vector<Vec3> corners, std::vector<Vec3> normals)
-{
+void smooth_face(DumpWriter& w, std::vector<Vec3> corners, std::vector<Vec3> normals) {
     Vec3 sum{0.0, 0.0, 0.0};
     for (const Vec3& n : normals) {
         sum = sum + n;
@@ -50,8 +47,7 @@ void smooth_face(DumpWriter& w, std::vector<Vec3> corners, std::vector<Vec3> nor
 // A cube of edge 0.64 (corners at radius 0.55), each side a 3 x 3 grid of
 // squares in its own colour, and a pivot marker at the centre as modelling
 // tools leave one.
-void build_cube(DumpWriter& w)
-{
+void build_cube(DumpWriter& w) {
     constexpr double HALF = 0.32;
     constexpr int CELLS = 3;
     struct Side {
@@ -59,9 +55,9 @@ void build_cube(DumpWriter& w)
         Vec3 normal, u, v;
     };
     const Side sides[] = {
-        {"right", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {"left", {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {"top", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},    {"bottom", {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {"front", {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {"back", {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {"right", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {"left", {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {"top", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   {"bottom", {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {"front", {0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {"back", {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     w.material(shade("red", 0.92f, 0.22f, 0.2f));
     w.material(shade("orange", 1.0f, 0.58f, 0.12f));
@@ -93,8 +89,7 @@ void build_cube(DumpWriter& w)
 }
 
 // A beach ball of radius 0.55: six coloured gores and white caps, smooth normals.
-void build_ball(DumpWriter& w)
-{
+void build_ball(DumpWriter& w) {
     constexpr double RADIUS = 0.55;
     constexpr int SLICES = 24;  // around z
     constexpr int STACKS = 12;  // pole to pole
@@ -114,7 +109,8 @@ void build_ball(DumpWriter& w)
         return Vec3{polar.sin * around.cos, polar.sin * around.sin, polar.cos};
     };
     auto add_cell = [&](int k, int s) {
-        std::vector<Vec3> dirs = {direction(k, s), direction(k + 1, s), direction(k + 1, s + 1), direction(k, s + 1)};
+        std::vector<Vec3> dirs = {direction(k, s), direction(k + 1, s), direction(k + 1, s + 1),
+                                  direction(k, s + 1)};
         if (k == 0) {
             dirs.erase(dirs.begin() + 3);  // the pole is one point
         } else if (k == STACKS - 1) {
@@ -147,8 +143,7 @@ void build_ball(DumpWriter& w)
 // A mace head: an icosahedral core of radius 0.3 with a slender three-sided
 // spike rising from the middle of each of its 20 faces to radius 0.58. The
 // spikes take three colours so that no two neighbours share one.
-void build_spiked_ball(DumpWriter& w)
-{
+void build_spiked_ball(DumpWriter& w) {
     constexpr double CORE = 0.3;
     constexpr double TIP = 0.58;
     constexpr double BASE = 0.5;  // spike base: the face shrunk about its centre
@@ -258,8 +253,7 @@ void build_spiked_ball(DumpWriter& w)
 
 // A spur gear: twelve tapered teeth around a disc 0.14 thick, with a raised
 // hub and an axle cap on both faces. Tips reach radius 0.56.
-void build_gear(DumpWriter& w)
-{
+void build_gear(DumpWriter& w) {
     constexpr int TEETH = 12;
     constexpr double TIP = 0.56;
     constexpr double ROOT = 0.44;
@@ -286,17 +280,19 @@ void build_gear(DumpWriter& w)
     for (double z : {DISC_Z, -DISC_Z}) {
         for (int j = 0; j < RING; ++j) {
             const double a = ring_turns(j), b = ring_turns(j + 1);
-            flat_face(w, {on_circle(HUB, a, z), on_circle(ROOT, a, z), on_circle(ROOT, b, z), on_circle(HUB, b, z)},
-                      {0, 0, z});
+            flat_face(
+                w, {on_circle(HUB, a, z), on_circle(ROOT, a, z), on_circle(ROOT, b, z), on_circle(HUB, b, z)},
+                {0, 0, z});
         }
     }
     w.group("teeth", "gold");
     for (double z : {DISC_Z, -DISC_Z}) {
         for (int t = 0; t < TEETH; ++t) {
-            flat_face(w,
-                      {on_circle(ROOT, tooth_turns(t, 0.0), z), on_circle(TIP, tooth_turns(t, TIP_START), z),
-                       on_circle(TIP, tooth_turns(t, TIP_END), z), on_circle(ROOT, tooth_turns(t, BASE_END), z)},
-                      {0, 0, z});
+            flat_face(
+                w,
+                {on_circle(ROOT, tooth_turns(t, 0.0), z), on_circle(TIP, tooth_turns(t, TIP_START), z),
+                 on_circle(TIP, tooth_turns(t, TIP_END), z), on_circle(ROOT, tooth_turns(t, BASE_END), z)},
+                {0, 0, z});
         }
     }
     w.group("rim", "copper");

@@ -64,8 +64,8 @@ Options parse(int argc, char** argv) {
             char* end = nullptr;
             if (arg == "--rate") {
                 const long rate = std::strtol(value, &end, 10);
-                const bool streamed = rate == static_cast<int32_t>(rate) &&
-                                      snd_output_mode_at(static_cast<int32_t>(rate)) >= 0;
+                const bool streamed =
+                    rate == static_cast<int32_t>(rate) && snd_output_mode_at(static_cast<int32_t>(rate)) >= 0;
                 if (*end != '\0' || !streamed) usage_error("--rate must be 44100 or 22050");
                 o.rate = static_cast<int32_t>(rate);
             } else {
@@ -191,13 +191,13 @@ int main(int argc, char** argv) {
     }
 
     const double length = static_cast<double>(rendered) / o.rate;
-    const char* why = !once_through ? "length asked for reached"
+    const char* why = !once_through  ? "length asked for reached"
                       : watch.looped ? "song looped back"
                                      : "20-minute limit reached";
     std::string ending = why;
     if (once_through && watch.looped) ending += " to entry " + std::to_string(watch.loop_entry);
-    std::fprintf(stderr, "modrender: %s: %d:%06.3f (%.3f s) at %d Hz, %d order entries played; %s\n",
-                 o.out, static_cast<int>(length / 60), std::fmod(length, 60.0), length, o.rate,
+    std::fprintf(stderr, "modrender: %s: %d:%06.3f (%.3f s) at %d Hz, %d order entries played; %s\n", o.out,
+                 static_cast<int>(length / 60), std::fmod(length, 60.0), length, o.rate,
                  once_through ? watch.entries_played : watch.entry_starts, ending.c_str());
     return 0;
 }

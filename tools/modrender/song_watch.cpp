@@ -18,8 +18,8 @@ void song_watch_tick(SongWatch& watch) {
 
     // A row time that holds the row (row delay) or a frozen song (speed 0)
     // changes nothing; any real row start moves the row, the entry or the cells.
-    const bool row_start = tick == 0 && (position != watch.prev_position || row != watch.prev_row ||
-                                         cells != watch.prev_cells);
+    const bool row_start =
+        tick == 0 && (position != watch.prev_position || row != watch.prev_row || cells != watch.prev_cells);
     // The tick engine goes to the next entry when the row passes 63.
     if (row_start && watch.prev_row + 1 > PT_ROWS - 1) {
         int32_t entry = watch.prev_position + 1;

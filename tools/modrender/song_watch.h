@@ -14,12 +14,12 @@
 #include "replayer/module.h"
 
 struct SongWatch {
-    uint64_t ticks = 0;                 // ticks seen
-    int32_t entries_played = 0;         // order entries entered before the song looped back
-    int32_t entry_starts = 0;           // order entries entered, loops and all
-    int32_t entry = -1;                 // the order entry playing
-    bool looped = false;                // some row time entered an entry already played
-    uint64_t loop_tick = 0;             // index of the tick that started that row
+    uint64_t ticks = 0;          // ticks seen
+    int32_t entries_played = 0;  // order entries entered before the song looped back
+    int32_t entry_starts = 0;    // order entries entered, loops and all
+    int32_t entry = -1;          // the order entry playing
+    bool looped = false;         // some row time entered an entry already played
+    uint64_t loop_tick = 0;      // index of the tick that started that row
     int32_t loop_entry = -1;
     std::array<bool, 256> visited{};
     int32_t prev_position = 0;

@@ -13,13 +13,12 @@ constexpr uint32_t MAX_WORD_BYTES = 2 * 65535;  // lengths are stored in 16-bit 
 
 void check_range(int value, int low, int high, const char* what) {
     if (value < low || value > high)
-        fail(std::string(what) + " " + std::to_string(value) + " is outside " +
-             std::to_string(low) + ".." + std::to_string(high));
+        fail(std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+             std::to_string(high));
 }
 
 void put_text(std::vector<uint8_t>& out, std::string_view text, size_t width) {
-    for (size_t i = 0; i < width; ++i)
-        out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+    for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
 void put_word(std::vector<uint8_t>& out, uint32_t bytes) {
@@ -76,7 +75,8 @@ int modw_parse_note(std::string_view name) {
 std::string modw_channel_tag(int channels) {
     if (channels == 4) return "M.K.";
     if (channels == 2 || channels == 6 || channels == 8) return std::to_string(channels) + "CHN";
-    if (channels >= 10 && channels <= PT_MAX_CHANNELS && channels % 2 == 0) return std::to_string(channels) + "CH";
+    if (channels >= 10 && channels <= PT_MAX_CHANNELS && channels % 2 == 0)
+        return std::to_string(channels) + "CH";
     return {};
 }
 
@@ -133,7 +133,8 @@ ModCell ModWriter::cell(int pattern, int row, int channel) const {
 }
 
 void ModWriter::set_orders(const std::vector<uint8_t>& orders) {
-    if (orders.size() > PT_ORDERS) fail("order list has " + std::to_string(orders.size()) + " entries, at most 128 fit");
+    if (orders.size() > PT_ORDERS)
+        fail("order list has " + std::to_string(orders.size()) + " entries, at most 128 fit");
     orders_.fill(0);
     std::copy(orders.begin(), orders.end(), orders_.begin());
     order_count_ = static_cast<int>(orders.size());
@@ -171,7 +172,8 @@ std::vector<uint8_t> ModWriter::bytes() const {
     const int highest = *std::max_element(orders_.begin(), orders_.end());
     const std::vector<ModCell> silent(static_cast<size_t>(PT_ROWS * channels_));
     for (int p = 0; p <= highest; ++p) {
-        const bool set = static_cast<size_t>(p) < patterns_.size() && !patterns_[static_cast<size_t>(p)].empty();
+        const bool set =
+            static_cast<size_t>(p) < patterns_.size() && !patterns_[static_cast<size_t>(p)].empty();
         for (const ModCell& c : set ? patterns_[static_cast<size_t>(p)] : silent) {
             out.push_back(static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8)));
             out.push_back(static_cast<uint8_t>(c.period & 0xFF));
@@ -192,8 +194,8 @@ size_t ModWriter::pattern_offset(int pattern) const {
 
 size_t ModWriter::sample_offset(int number) const {
     check_range(number, 1, PT_SAMPLES, "sample number");
-    size_t at = pattern_offset(*std::max_element(orders_.begin(), orders_.end())) +
-                pt_pattern_bytes(channels_);
+    size_t at =
+        pattern_offset(*std::max_element(orders_.begin(), orders_.end())) + pt_pattern_bytes(channels_);
     for (int s = 0; s < number - 1; ++s) at += samples_[static_cast<size_t>(s)].data.size();
     return at;
 }

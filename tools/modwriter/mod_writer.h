@@ -39,12 +39,12 @@ struct ModCell {
 };
 
 struct ModSample {
-    std::string name{};          // up to 22 bytes kept
-    std::vector<int8_t> data;    // signed 8-bit, even length, at most 131070 bytes
-    uint8_t finetune = 0;        // stored byte (the loader keeps its low four bits)
-    uint8_t volume = 64;         // stored byte (the loader limits it to 64)
-    uint32_t loop_start = 0;     // bytes, even
-    uint32_t loop_length = 2;    // bytes, even; 2 (one word) is ProTracker's "no loop"
+    std::string name{};        // up to 22 bytes kept
+    std::vector<int8_t> data;  // signed 8-bit, even length, at most 131070 bytes
+    uint8_t finetune = 0;      // stored byte (the loader keeps its low four bits)
+    uint8_t volume = 64;       // stored byte (the loader limits it to 64)
+    uint32_t loop_start = 0;   // bytes, even
+    uint32_t loop_length = 2;  // bytes, even; 2 (one word) is ProTracker's "no loop"
 };
 
 inline constexpr int MODW_NOTES = 84;  // notes 0..83; 84 is "no note"
@@ -69,8 +69,8 @@ public:
     // channels: 1..32. The tag starts as modw_channel_tag(channels).
     explicit ModWriter(int channels = 4);
 
-    void set_title(std::string_view title);   // up to 20 bytes kept
-    void set_tag(std::string_view tag);       // exactly 4 bytes
+    void set_title(std::string_view title);  // up to 20 bytes kept
+    void set_tag(std::string_view tag);      // exactly 4 bytes
 
     // Appends a sample and returns its number (1..31). An empty `data` makes a
     // sample of length 0, which takes no bytes in the file.
@@ -85,8 +85,8 @@ public:
     // The order list (at most 128 entries, pattern numbers 0..255). The song
     // length becomes the list's size unless set_song_length overrides it.
     void set_orders(const std::vector<uint8_t>& orders);
-    void set_song_length(int length);   // 0..255, as stored
-    void set_restart(int restart);      // 0..255, as stored
+    void set_song_length(int length);  // 0..255, as stored
+    void set_restart(int restart);     // 0..255, as stored
 
     int channels() const { return channels_; }
 

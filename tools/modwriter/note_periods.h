@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 
-
 // clang-format off
 inline constexpr std::array<uint16_t, 85> MODW_NOTE_PERIODS = {
     3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,

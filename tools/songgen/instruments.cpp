@@ -133,20 +133,26 @@ ModSample kick_snare() {
     const double rate = note_rate("C-3");
     Wave k = kick_wave(rate);
     const Wave s = snare_wave(rate);
-    for (size_t i = 0; i < k.size(); ++i) k[i] = synth::saturate(0.95 * k[i] + (i < s.size() ? 0.8 * s[i] : 0.0));
+    for (size_t i = 0; i < k.size(); ++i)
+        k[i] = synth::saturate(0.95 * k[i] + (i < s.size() ? 0.8 * s[i] : 0.0));
     return one_shot("kick+snare", k);
 }
 
 ModSample hat() { return one_shot("hat", metal_wave(0.07, 0.020, note_rate("A-3"), 1.7, 0x4A7, 6500.0)); }
-ModSample open_hat() { return one_shot("open hat", metal_wave(0.24, 0.110, note_rate("A-3"), 1.7, 0x0BE7, 6000.0)); }
-ModSample crash() { return one_shot("crash", metal_wave(0.90, 0.320, note_rate("C-3"), 2.3, 0xC7A5, 3000.0)); }
+ModSample open_hat() {
+    return one_shot("open hat", metal_wave(0.24, 0.110, note_rate("A-3"), 1.7, 0x0BE7, 6000.0));
+}
+ModSample crash() {
+    return one_shot("crash", metal_wave(0.90, 0.320, note_rate("C-3"), 2.3, 0xC7A5, 3000.0));
+}
 
 // --- melodic ---------------------------------------------------------------
 
 // Harmonic h of a waveform with `cycles` periods in `span` bytes, at byte n,
 // computed on integers so the loop repeats bit for bit.
 double partial(uint64_t h, uint64_t cycles, uint64_t n, uint64_t span, uint64_t offset = 0) {
-    return synth::sin_turns(static_cast<double>((h * cycles * n + offset) % span) / static_cast<double>(span));
+    return synth::sin_turns(static_cast<double>((h * cycles * n + offset) % span) /
+                            static_cast<double>(span));
 }
 
 // 127 bytes per cycle: 55 Hz at A-1. An attack of 24 cycles, brighter and a
@@ -161,7 +167,8 @@ ModSample bass() {
         double x = 0.0;
         for (uint64_t h = 1; h <= 40; ++h) {
             const double hd = static_cast<double>(h);
-            const double weight = (h % 2 == 1 ? 1.0 : 0.7) / hd / (1.0 + (hd / cutoff) * (hd / cutoff) * (hd / cutoff) * (hd / cutoff));
+            const double weight = (h % 2 == 1 ? 1.0 : 0.7) / hd /
+                                  (1.0 + (hd / cutoff) * (hd / cutoff) * (hd / cutoff) * (hd / cutoff));
             x += weight * partial(h, 1, i, CYCLE);
         }
         x += 0.4 * partial(1, 1, i, CYCLE);  // more fundamental: it carries the line
@@ -179,7 +186,8 @@ ModSample lead() {
         double x = 0.0;
         for (uint64_t h = 1; h <= 15; ++h) {
             const double hd = static_cast<double>(h);
-            x += (h % 2 == 1 ? 1.0 : 0.5) / hd / (1.0 + (hd / 8.0) * (hd / 8.0)) * partial(h, CYCLES, i, SPAN);
+            x +=
+                (h % 2 == 1 ? 1.0 : 0.5) / hd / (1.0 + (hd / 8.0) * (hd / 8.0)) * partial(h, CYCLES, i, SPAN);
         }
         w[i] = x;
     }

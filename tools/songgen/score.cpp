@@ -164,7 +164,8 @@ private:
             const std::string mod = ref.substr(k, next - k);
             if (mod[0] == '@') {
                 const auto s = mod.size() == 3 ? parse_int(mod.substr(1), 16) : std::nullopt;
-                if (!s || samples_.count(*s) == 0) fail(line.number, "'" + ref + "': @ needs a declared sample");
+                if (!s || samples_.count(*s) == 0)
+                    fail(line.number, "'" + ref + "': @ needs a declared sample");
                 swap = *s;
             } else {
                 const auto n = mod.size() > 1 ? parse_int(mod.substr(1), 10) : std::nullopt;
@@ -184,7 +185,8 @@ private:
                 }
                 if (c.sample != 0 && swap != 0) c.sample = swap;
             }
-            out_.set_cell(pattern, bar_index * BAR_ROWS + r, channel, modw_note(c.note, c.sample, c.effect, c.param));
+            out_.set_cell(pattern, bar_index * BAR_ROWS + r, channel,
+                          modw_note(c.note, c.sample, c.effect, c.param));
         }
     }
 

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
             return fail("unknown argument '" + std::string(arg) + "' (try --help)");
         }
     }
-    if (song_path.empty() && fast_path.empty()) return fail("nothing to write: give --song and/or --fast (try --help)");
+    if (song_path.empty() && fast_path.empty())
+        return fail("nothing to write: give --song and/or --fast (try --help)");
 
     const struct {
         const std::string& path;
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             return fail(job.path + ": " + e.what());
         }
-        if (const std::string why = write_file(job.path, bytes); !why.empty()) return fail(job.path + ": " + why);
+        if (const std::string why = write_file(job.path, bytes); !why.empty())
+            return fail(job.path + ": " + why);
     }
     return 0;
 }

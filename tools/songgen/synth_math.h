@@ -41,7 +41,10 @@ private:
 class OnePole {
 public:
     explicit OnePole(double coeff) : coeff_(coeff) {}
-    double lowpass(double x) { y_ += (1.0 - coeff_) * (x - y_); return y_; }
+    double lowpass(double x) {
+        y_ += (1.0 - coeff_) * (x - y_);
+        return y_;
+    }
     double highpass(double x) { return x - lowpass(x); }
 
 private:

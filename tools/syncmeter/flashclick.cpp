@@ -28,8 +28,8 @@
 namespace {
 
 constexpr int RATE = 44100;
-constexpr int CHUNK = 220;            // 5 ms of samples per write: a short queue
-constexpr int CLICK_SAMPLES = 441;    // 10 ms of full-scale square wave
+constexpr int CHUNK = 220;          // 5 ms of samples per write: a short queue
+constexpr int CLICK_SAMPLES = 441;  // 10 ms of full-scale square wave
 constexpr int PERIOD_MS = 500;
 constexpr double PI_OVER_100 = 0.031415926535897934;
 constexpr const char* CAPTION = "Glimmerfall sync check";
@@ -96,7 +96,8 @@ void listen(pa_simple* monitor) {
             }
         }
         if (first >= 0 && !in_click) {
-            flash_at_ns.store(arrived - held * 1000 - static_cast<int64_t>(CHUNK - first) * 1000000000 / RATE);
+            flash_at_ns.store(arrived - held * 1000 -
+                              static_cast<int64_t>(CHUNK - first) * 1000000000 / RATE);
         }
         in_click = first >= 0 || (in_click && std::abs(chunk.back()) > 0);
     }
