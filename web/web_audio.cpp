@@ -58,14 +58,14 @@ void web_audio_unpause(int32_t /*ms_per_tick*/) { SDL_PauseAudio(0); }
 constexpr SndPacing web_audio_pacing{web_clock_ms, web_audio_unpause, nullptr};
 
 int32_t web_audio_open() {
-    SDL_AudioSpec spec{};
-    spec.freq = WEB_AUDIO_RATE;
-    spec.format = AUDIO_S16LSB;
-    spec.channels = 1;
-    spec.samples = WEB_AUDIO_BUFFER_SAMPLES;
-    spec.callback = web_audio_callback;
-    spec.userdata = nullptr;
-    return SDL_OpenAudio(&spec, nullptr) >= 0 ? 1 : 0;
+    SDL_AudioSpec wanted{};
+    wanted.freq = WEB_AUDIO_RATE;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 1;
+    wanted.samples = WEB_AUDIO_BUFFER_SAMPLES;
+    wanted.callback = web_audio_callback;
+    wanted.userdata = nullptr;
+    return SDL_OpenAudio(&wanted, nullptr) >= 0 ? 1 : 0;
 }
 
 }  // namespace

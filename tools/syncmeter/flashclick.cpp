@@ -137,11 +137,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_WM_SetCaption(CAPTION, nullptr);
-    const pa_sample_spec spec = {PA_SAMPLE_S16LE, RATE, 1};
+    const pa_sample_spec format = {PA_SAMPLE_S16LE, RATE, 1};
     const pa_buffer_attr attr = {static_cast<uint32_t>(-1), CHUNK * 2 * 2, static_cast<uint32_t>(-1),
                                  static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "flashclick", PA_STREAM_PLAYBACK, nullptr, "click", &spec,
+    pa_simple* stream = pa_simple_new(nullptr, "flashclick", PA_STREAM_PLAYBACK, nullptr, "click", &format,
                                       nullptr, &attr, &error);
     if (stream == nullptr) {
         std::fprintf(stderr, "flashclick: cannot reach the sound server: %s\n", pa_strerror(error));
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
     }
     const pa_buffer_attr record_attr = {static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                         static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), CHUNK * 2};
-    pa_simple* monitor = pa_simple_new(nullptr, "flashclick", PA_STREAM_RECORD, monitor_name, "listen", &spec,
-                                       nullptr, &record_attr, &error);
+    pa_simple* monitor = pa_simple_new(nullptr, "flashclick", PA_STREAM_RECORD, monitor_name, "listen",
+                                       &format, nullptr, &record_attr, &error);
     if (monitor == nullptr) {
         std::fprintf(stderr, "flashclick: cannot record %s: %s\n", monitor_name, pa_strerror(error));
         pa_simple_free(stream);
