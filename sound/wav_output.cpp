@@ -1,14 +1,18 @@
 // WAV file output. The file is a plain 44-byte RIFF header followed by the
-// samples; the two length fields are written as 0 at first and filled in when
-// the file is closed, so an interrupted render leaves a file that says it is
-// empty rather than one that claims data it does not have.
+// samples. In a file the two length fields are written as 0 at first and
+// filled in when the file is closed, so an interrupted render leaves a file
+// that says it is empty rather than one that claims data it does not have. A
+// stream is written strictly in order: its header holds the declared length
+// from the start, and the samples stop there.
 #include "sound/wav_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "sound/device.h"
@@ -42,6 +46,8 @@ struct WavFile {
     int32_t bytes_per_sample = 0;  // 1 (unsigned 8-bit) or 2 (signed 16-bit)
     uint32_t data_bytes = 0;
     int32_t good = 1;
+    bool declared = false;        // a stream: the header's lengths are final
+    uint32_t declared_bytes = 0;  // then the data bytes it holds at the end
 };
 
 WavFile wav;
@@ -97,16 +103,20 @@ void wav_close() {
     if (wav.file == nullptr) {
         return;
     }
-    const bool lengths_ok = wav.good &&
-                            write_u32_at(WAV_RIFF_SIZE_AT, WAV_HEADER_BYTES - 8 + wav.data_bytes) &&
-                            write_u32_at(WAV_DATA_SIZE_AT, wav.data_bytes);
-    const int saved_errno = errno;
+    if (wav.declared) {
+        if (wav.good && wav.data_bytes != wav.declared_bytes) {
+            fail("cannot finish WAV stream", "it ends before the length its header declares");
+        }
+    } else if (wav.good && !(write_u32_at(WAV_RIFF_SIZE_AT, WAV_HEADER_BYTES - 8 + wav.data_bytes) &&
+                             write_u32_at(WAV_DATA_SIZE_AT, wav.data_bytes))) {
+        fail("cannot finish WAV file", std::strerror(errno));
+    }
+    // A stream's last bytes (and every error of a full device) may surface
+    // only when the buffer is flushed here.
     const bool closed = std::fclose(wav.file) == 0;
     wav.file = nullptr;
-    if (!lengths_ok && wav.good) {
-        fail("cannot finish WAV file", std::strerror(saved_errno));
-    } else if (!closed && wav.good) {
-        fail("cannot close WAV file", std::strerror(errno));
+    if (!closed && wav.good) {
+        fail("cannot write WAV file", std::strerror(errno));
     }
 }
 
@@ -117,26 +127,35 @@ void wav_reset() { device_reset(wav.rate); }
 
 const OutputDriver wav_output_driver{wav_close, wav_idle, wav_idle, wav_idle, wav_reset};
 
-int32_t wav_output_install(const char* path, int32_t rate) {
+int32_t wav_output_install_fd(int fd, int32_t rate, int64_t samples) {
     const int32_t mode = snd_output_mode_at(rate);
     if (mode < 0) {
         device_error = WAV_RATE_ERROR;
+        close(fd);
         return 0;
     }
     wav_close();  // a file still open from an earlier install is finished first
-    std::FILE* file = std::fopen(path, "wb");
+    const int32_t bytes_per_sample = SND_OUTPUT_MODES[static_cast<size_t>(mode)].bytes_per_sample;
+    const bool declared = samples != WAV_LENGTH_UNKNOWN;
+    if (declared && (samples < 0 || samples > WAV_MAX_DATA_BYTES / bytes_per_sample)) {
+        fail("cannot write WAV file", "longer than a WAV file can be");
+        close(fd);
+        return 0;
+    }
+    std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
-        fail("cannot create WAV file", std::strerror(errno));
+        fail("cannot write WAV file", std::strerror(errno));
+        close(fd);
         return 0;
     }
     std::setvbuf(file, wav_write_buffer.data(), _IOFBF, wav_write_buffer.size());
-    wav = WavFile{file, rate, SND_OUTPUT_MODES[static_cast<size_t>(mode)].bytes_per_sample, 0, 1};
-    const auto header = make_header(wav.rate, wav.bytes_per_sample, 0);
+    const auto declared_bytes = declared ? static_cast<uint32_t>(samples * bytes_per_sample) : 0;
+    wav = WavFile{file, rate, bytes_per_sample, 0, 1, declared, declared_bytes};
+    const auto header = make_header(wav.rate, wav.bytes_per_sample, declared_bytes);
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
         fail("cannot write WAV file", std::strerror(errno));
         std::fclose(file);
         wav.file = nullptr;
-        std::remove(path);
         return 0;
     }
     output_driver = wav_output_driver;
@@ -145,19 +164,49 @@ int32_t wav_output_install(const char* path, int32_t rate) {
     return 1;
 }
 
-int32_t snd_select_wav_output(const char* path, int32_t rate) {
+int32_t wav_output_install(const char* path, int32_t rate) {
+    if (snd_output_mode_at(rate) < 0) {
+        device_error = WAV_RATE_ERROR;
+        return 0;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fail("cannot create WAV file", std::strerror(errno));
+        return 0;
+    }
+    if (!wav_output_install_fd(fd, rate, WAV_LENGTH_UNKNOWN)) {
+        std::remove(path);
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// Mode first, as with SDL audio, so the callback mixes the file's format.
+template <typename Install>
+int32_t select_wav(int32_t rate, Install install) {
     const int32_t mode = snd_output_mode_at(rate);
     if (mode < 0) {
         device_error = WAV_RATE_ERROR;
         return 0;
     }
-    // Mode first, as with SDL audio, so the callback mixes the file's format.
     snd_output_mode = mode;
-    if (!wav_output_install(path, rate)) {
+    if (!install()) {
         return 0;
     }
     snd_use_installed_output(SndPacing{});
     return 1;
+}
+
+}  // namespace
+
+int32_t snd_select_wav_output(const char* path, int32_t rate) {
+    return select_wav(rate, [&] { return wav_output_install(path, rate); });
+}
+
+int32_t snd_select_wav_fd(int fd, int32_t rate, int64_t samples) {
+    return select_wav(rate, [&] { return wav_output_install_fd(fd, rate, samples); });
 }
 
 int32_t wav_output_pump() {
@@ -165,8 +214,10 @@ int32_t wav_output_pump() {
         return 0;
     }
     const int32_t length = WAV_OUTPUT_BUFFER_SAMPLES * wav.bytes_per_sample;
-    const auto bytes = static_cast<uint32_t>(length);
-    if (bytes > WAV_MAX_DATA_BYTES - wav.data_bytes) {
+    auto bytes = static_cast<uint32_t>(length);
+    if (wav.declared) {
+        bytes = std::min(bytes, wav.declared_bytes - wav.data_bytes);
+    } else if (bytes > WAV_MAX_DATA_BYTES - wav.data_bytes) {
         fail("cannot write WAV file", "longer than a WAV file can be");
         return 0;
     }
@@ -195,6 +246,10 @@ int32_t wav_output_truncate(uint32_t samples) {
     const uint64_t keep = static_cast<uint64_t>(samples) * static_cast<uint32_t>(wav.bytes_per_sample);
     if (keep >= wav.data_bytes) {
         return 1;
+    }
+    if (wav.declared) {
+        fail("cannot shorten WAV stream", "it is written in order and cannot seek");
+        return 0;
     }
     const auto end = static_cast<off_t>(WAV_HEADER_BYTES + keep);
     if (std::fflush(wav.file) != 0 || ftruncate(fileno(wav.file), end) != 0 ||
