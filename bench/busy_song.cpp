@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/schedule.h"
+#include "stream/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace {

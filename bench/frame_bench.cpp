@@ -33,7 +33,7 @@
 #include "demo/runtime.h"
 #include "demo/scene_table.h"
 #include "demo/timeline.h"
-#include "sound/scope.h"
+#include "stream/scope.h"
 
 namespace {
 

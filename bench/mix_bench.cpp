@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/device.h"
-#include "sound/mixer.h"
-#include "sound/mixer_vector.h"
+#include "mixer/mix_ssse3.h"
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/busy_song.h"
+#include "mixer/voice_bank.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/schedule.h"
+#include "stream/front.h"
+#include "stream/schedule.h"
 
 namespace {
 

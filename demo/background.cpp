@@ -7,7 +7,7 @@
 
 #include "demo/passes.h"
 #include "demo/scene_table.h"
-#include "sound/scope.h"
+#include "stream/scope.h"
 
 namespace {
 

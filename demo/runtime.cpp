@@ -20,12 +20,12 @@
 #include "demo/data_files.h"
 #include "demo/passes.h"
 #include "replayer/module.h"
-#include "sound/audible.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/select.h"
+#include "stream/audible.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
+#include "stream/sdl/select.h"
 
 namespace {
 

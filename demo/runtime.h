@@ -64,7 +64,7 @@ bool demo_first_row_played();
 int32_t demo_frame(int32_t (*position)());
 
 // The live demo's frame: the position and the oscilloscope's samples of the
-// sound audible now (sound/audible.h), or, with no audio published (no
+// sound audible now (stream/audible.h), or, with no audio published (no
 // sound, or not started), demo_frame(snd_position).
 int32_t demo_frame_heard();
 

@@ -6,12 +6,12 @@
 
 #include "demo/timeline.h"
 #include "fuzz/paths.h"
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/mixer.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "mixer/voice_bank.h"
 #include "replayer/tables.h"
-#include "sound/device.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cassert>
 #include <cstring>
 
+#include "mixer/voice_bank.h"
 #include "replayer/byte_reader.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
 
 Module pt_module;
 const char* pt_error = nullptr;

@@ -5,9 +5,9 @@
 // a note start; then whatever the effect does.
 #include "replayer/player.h"
 
+#include "mixer/voice_bank.h"
 #include "replayer/effects.h"
 #include "replayer/tables.h"
-#include "sound/device.h"
 
 std::atomic<int32_t> pt_position{0};
 std::atomic<int32_t> pt_row{0};

@@ -5,7 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include "demo/runtime.h"
-#include "sound/query.h"
+#include "stream/query.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
 

@@ -13,10 +13,10 @@
 
 #include "demo/runtime.h"
 #include "demo/timeline.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
-#include "tools/capture/frame_schedule.h"
+#include "stream/frame_schedule.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
+#include "stream/wav_output.h"
 #include "web/gl_compat.h"
 #include "web/web_page.h"
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/output_modes.h"
-#include "sound/schedule.h"
-#include "sound/select.h"
+#include "mixer/voice_bank.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/output_modes.h"
+#include "stream/schedule.h"
+#include "stream/sdl/select.h"
 
 namespace {
 

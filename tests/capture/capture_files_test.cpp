@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "stream/frame_schedule.h"
 #include "tests/capture/capture_run.h"
-#include "tools/capture/frame_schedule.h"
 #include "tools/capture/picture.h"
 
 namespace {

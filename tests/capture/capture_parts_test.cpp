@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/frame_schedule.h"
 #include "tools/capture/contact_sheet.h"
-#include "tools/capture/frame_schedule.h"
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/options.h"
 #include "tools/capture/picture.h"

@@ -13,7 +13,7 @@
 
 #include "demo/passes.h"
 #include "demo/runtime.h"
-#include "sound/scope.h"
+#include "stream/scope.h"
 
 namespace {
 

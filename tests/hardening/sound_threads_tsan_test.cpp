@@ -24,11 +24,11 @@
 
 #include "demo/timeline.h"
 #include "replayer/module_format.h"
-#include "sound/audible.h"
-#include "sound/output.h"
-#include "sound/query.h"
-#include "sound/scope.h"
-#include "sound/select.h"
+#include "stream/audible.h"
+#include "stream/output.h"
+#include "stream/query.h"
+#include "stream/scope.h"
+#include "stream/sdl/select.h"
 
 namespace {
 

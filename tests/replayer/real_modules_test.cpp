@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/mixer.h"
 
 namespace {
 

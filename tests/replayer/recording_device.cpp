@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sound/device.h"
+#include "mixer/voice_bank.h"
 
 namespace rec {
 

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/module_format.h"
 #include "replayer/player.h"
-#include "sound/device.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
 
 std::vector<uint8_t> probe_read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

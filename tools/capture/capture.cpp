@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "demo/runtime.h"
-#include "sound/output.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
+#include "stream/frame_schedule.h"
+#include "stream/output.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
+#include "stream/wav_output.h"
 #include "tools/capture/contact_sheet.h"
-#include "tools/capture/frame_schedule.h"
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/offscreen.h"
 #include "tools/capture/picture.h"
