@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "recording_device.h"
+#include "recording_ops.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "test_module.h"

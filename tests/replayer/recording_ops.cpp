@@ -1,4 +1,4 @@
-#include "recording_device.h"
+#include "recording_ops.h"
 
 #include <cstdio>
 
