@@ -33,20 +33,20 @@ const std::array<int8_t, SAMPLE_BYTES>& sample_bytes() {
 }
 
 void set_up(int32_t voices, int32_t interpolating) {
-    device = DeviceState{};
-    device_install();
-    device_reset(44100);
-    device.master_volume = 64;
-    device.interpolate = interpolating;
-    device.ops.set_voice_count(voices);
-    device.ops.define_sample(1, sample_bytes().data(), SAMPLE_BYTES, 0, SAMPLE_BYTES, 1);
+    voice_bank = VoiceBank{};
+    voice_bank_install();
+    voice_bank_reset(44100);
+    voice_bank.master_volume = 64;
+    voice_bank.interpolate = interpolating;
+    voice_bank.ops.set_voice_count(voices);
+    voice_bank.ops.define_sample(1, sample_bytes().data(), SAMPLE_BYTES, 0, SAMPLE_BYTES, 1);
     for (int32_t v = 0; v < voices; ++v) {
-        device.ops.select_voice(v);
-        device.ops.set_sample(1);
-        device.ops.set_volume(64);
-        device.ops.set_panning(v % 2 == 0 ? 64 : 192);
-        device.ops.set_period(113 + (v * 37) % 744);  // spread over B-3 .. C-1
-        device.ops.set_position(static_cast<uint32_t>(v * 97));
+        voice_bank.ops.select_voice(v);
+        voice_bank.ops.set_sample(1);
+        voice_bank.ops.set_volume(64);
+        voice_bank.ops.set_panning(v % 2 == 0 ? 64 : 192);
+        voice_bank.ops.set_period(113 + (v * 37) % 744);  // spread over B-3 .. C-1
+        voice_bank.ops.set_position(static_cast<uint32_t>(v * 97));
     }
 }
 
@@ -103,7 +103,7 @@ void BM_plain_mono_loop(benchmark::State& state) {
         return;
     }
     set_up(1, 0);
-    Voice voice = device.control_voices[0];
+    Voice voice = voice_bank.control_voices[0];
     std::vector<int32_t> sums(BUFFER_SAMPLES);
     for (auto _ : state) {
         loop(voice, sums.data(), BUFFER_SAMPLES, 129);

@@ -1,5 +1,5 @@
 // mix_mono and mix_stereo: merge the control bank, sum every audible voice into
-// `device.mix_buffer`, then convert the sums into the output stream in one pass.
+// `voice_bank.mix_buffer`, then convert the sums into the output stream in one pass.
 // Also the merge of one voice (snapshot_voice) and the position step
 // (advance_position) they are built from.
 #include "mixer/mixer.h"
@@ -71,7 +71,7 @@ constexpr int32_t unsigned_gain(uint32_t product) {
 // mend: the mixer reads only the sample's own `length` bytes; a read at or
 // past the end (the byte at `loop_end` when the loop ends the sample, or the
 // interpolating loop's next byte) gives 0. The sample sits somewhere inside the
-// module image and the device does not know where the image ends, so nothing
+// module image and the bank does not know where the image ends, so nothing
 // past `length` is known to be readable. Branch-free: the index is masked to 0
 // before the read (so no pointer past the end is ever formed), the value after.
 inline int32_t sample_byte(const int8_t* data, uint32_t at, uint32_t length) {
@@ -165,14 +165,14 @@ void mix_voice_looping_or_not(Voice& voice, int32_t* sums, int32_t count,
 template <int Channels>
 void mix_voice_with_gains(Voice& voice, int32_t* sums, int32_t count,
                           const std::array<int32_t, Channels>& gains) {
-    if (device.interpolate != 0)
+    if (voice_bank.interpolate != 0)
         mix_voice_looping_or_not<true, Channels>(voice, sums, count, gains);
     else
         mix_voice_looping_or_not<false, Channels>(voice, sums, count, gains);
 }
 
 void merge_control_bank() {
-    for (int32_t i = 0; i < device.voice_count; ++i) snapshot_voice(i);
+    for (int32_t i = 0; i < voice_bank.voice_count; ++i) snapshot_voice(i);
 }
 
 bool audible(const Voice& voice) { return voice.length != 0 && voice.volume != 0; }
@@ -189,8 +189,8 @@ void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_b
 }  // namespace
 
 void snapshot_voice(int32_t index) {
-    Voice& control = device.control_voices[index];
-    Voice& working = device.mix_voices[index];
+    Voice& control = voice_bank.control_voices[index];
+    Voice& working = voice_bank.mix_voices[index];
     const Fixed32 position = voice_position(working);
     const Fixed32 step = voice_step(working);
     working = control;
@@ -275,14 +275,14 @@ void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t g
 
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
-    int32_t* const sums = device.mix_buffer.data();
+    int32_t* const sums = voice_bank.mix_buffer.data();
     std::fill_n(sums, std::max(count, 0), 0);
     const PlainMonoLoop plain_loop = mix_plain_mono_loop();
-    for (int32_t v = 0; v < device.voice_count; ++v) {
-        Voice& voice = device.mix_voices[v];
-        const std::array<int32_t, 1> gain{mono_gain(voice.volume, device.master_volume)};
+    for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
+        Voice& voice = voice_bank.mix_voices[v];
+        const std::array<int32_t, 1> gain{mono_gain(voice.volume, voice_bank.master_volume)};
         if (!audible(voice)) continue;
-        if (device.interpolate == 0)
+        if (voice_bank.interpolate == 0)
             plain_loop(voice, sums, count, gain[0]);
         else
             mix_voice_looping_or_not<true, 1>(voice, sums, count, gain);
@@ -292,14 +292,14 @@ void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
 
 void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
-    int32_t* const sums = device.mix_buffer.data();
+    int32_t* const sums = voice_bank.mix_buffer.data();
     const int32_t entries = 2 * std::max(count, 0);
     std::fill_n(sums, entries, 0);
-    for (int32_t v = 0; v < device.voice_count; ++v) {
-        Voice& voice = device.mix_voices[v];
+    for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
+        Voice& voice = voice_bank.mix_voices[v];
         const std::array<int32_t, 2> gains{
-            stereo_gain(voice.volume, PAN_RIGHT - voice.pan, device.master_volume),
-            stereo_gain(voice.volume, voice.pan, device.master_volume)};
+            stereo_gain(voice.volume, PAN_RIGHT - voice.pan, voice_bank.master_volume),
+            stereo_gain(voice.volume, voice.pan, voice_bank.master_volume)};
         if (audible(voice)) mix_voice_with_gains<2>(voice, sums, count, gains);
     }
     convert(sums, entries, out, sixteen_bit);

@@ -1,9 +1,9 @@
-// The software mixer: plays the device's voices (mixer/voice_bank.h) and sums them
-// in integer fixed point into a mono or stereo stream.
+// The software mixer: plays the voice bank (mixer/voice_bank.h) and sums its
+// voices in integer fixed point into a mono or stereo stream.
 //
 // Every mixing call first merges each control voice into its working copy
 // (snapshot_voice), then advances the working voices through their samples,
-// sums them into `device.mix_buffer` and converts the sums into the stream in
+// sums them into `voice_bank.mix_buffer` and converts the sums into the stream in
 // one pass. Below the two entries sit the building blocks: the integer gains
 // and the three conversions, which tests and the benchmark use directly.
 #pragma once
@@ -21,7 +21,7 @@ inline constexpr int32_t MIX_S16LSB = 2;
 
 // Mix `count` samples (mono) or frames (stereo) into `out`: signed 16-bit low
 // byte first when `sixteen_bit` is MIX_S16LSB, high byte first for any other
-// non-zero value, else unsigned 8-bit. `count` is at most DEVICE_MIX_BUFFER
+// non-zero value, else unsigned 8-bit. `count` is at most BANK_MIX_BUFFER
 // (mono) or half of it (stereo).
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit);
 void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit);

@@ -1,9 +1,9 @@
-// The sound device: the bank of voices the replayer writes. Up to 32 voices,
+// The voice bank: the voices the replayer writes. Up to 32 voices,
 // each playing signed 8-bit sample data straight out of the module image, the
 // sample slots they are bound to, and the nine voice operations.
 //
-// The replayer drives it only through the installed SoundDevice operations
-// (`device.ops`). Those write the control bank; the mixer (mixer/mixer.h)
+// The replayer drives it only through the installed VoiceOps operations
+// (`voice_bank.ops`). Those write the control bank; the mixer (mixer/mixer.h)
 // merges each control voice into its working copy at the start of every
 // mixing call, and the working copy owns the running 32.32 play position and
 // step.
@@ -40,8 +40,8 @@ struct SampleSlot {
 };
 
 // The nine voice operations, in slot order. Interchangeable implementations
-// are tables of this shape; callers always go through `device.ops`.
-struct SoundDevice {
+// are tables of this shape; callers always go through `voice_bank.ops`.
+struct VoiceOps {
     void (*set_voice_count)(int32_t count);
     int32_t (*set_master_volume)(int32_t volume);
     void (*set_position)(uint32_t offset);
@@ -54,33 +54,33 @@ struct SoundDevice {
                              int32_t loop_end, int32_t looping);
 };
 
-inline constexpr int DEVICE_VOICES = 32;
-inline constexpr int DEVICE_SAMPLE_SLOTS = 32;    // sample numbers 0..31
-inline constexpr int DEVICE_MIX_BUFFER = 20480;   // sums; mono samples or 2 x stereo frames
-inline constexpr int32_t DEVICE_CLOCK = 3546836;  // Amiga clock used for period to step
-inline constexpr int32_t DEVICE_MAX_MASTER_VOLUME = 252;
+inline constexpr int BANK_VOICES = 32;
+inline constexpr int BANK_SAMPLE_SLOTS = 32;          // sample numbers 0..31
+inline constexpr int BANK_MIX_BUFFER = 20480;         // sums; mono samples or 2 x stereo frames
+inline constexpr int32_t BANK_AMIGA_CLOCK = 3546836;  // Amiga clock used for period to step
+inline constexpr int32_t BANK_MAX_MASTER_VOLUME = 252;
 
-struct DeviceState {
+struct VoiceBank {
     int32_t mix_rate = 44100;
     int32_t master_volume = 63;
     int32_t voice_count = 4;
     int32_t interpolate = 0;
-    std::array<Voice, DEVICE_VOICES> control_voices{};
-    std::array<Voice, DEVICE_VOICES> mix_voices{};
+    std::array<Voice, BANK_VOICES> control_voices{};
+    std::array<Voice, BANK_VOICES> mix_voices{};
     Voice* current_voice = nullptr;
-    std::array<SampleSlot, DEVICE_SAMPLE_SLOTS> sample_slots{};
-    std::array<int32_t, DEVICE_MIX_BUFFER> mix_buffer{};
-    SoundDevice ops{};  // installed operations; null until device_install
+    std::array<SampleSlot, BANK_SAMPLE_SLOTS> sample_slots{};
+    std::array<int32_t, BANK_MIX_BUFFER> mix_buffer{};
+    VoiceOps ops{};  // installed operations; null until voice_bank_install
 };
 
-// The one device. Touched by one thread at a time: the audio thread while
+// The one bank. Touched by one thread at a time: the audio thread while
 // sound plays, the timer thread without sound, the loading thread before.
-extern DeviceState device;
+extern VoiceBank voice_bank;
 
-// The device's own operation table, the one every output driver installs.
-extern const SoundDevice mixer_device;
+// The bank's own operation table, the one every output driver installs.
+extern const VoiceOps voice_bank_ops;
 
-// The nine operations of `mixer_device`.
+// The nine operations of `voice_bank_ops`.
 void set_voice_count(int32_t count);
 int32_t set_master_volume(int32_t volume);
 void set_position(uint32_t offset);
@@ -92,5 +92,5 @@ void select_voice(int32_t voice);
 int32_t define_sample(int32_t slot, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end,
                       int32_t looping);
 
-void device_install();
-void device_reset(int32_t rate);
+void voice_bank_install();
+void voice_bank_reset(int32_t rate);

@@ -21,7 +21,7 @@ void snd_use_installed_output(const SndPacing& pacing) {
     snd_pacing = pacing;
     snd_registry_count = 0;
     output_driver.reset();
-    device.ops.set_master_volume(SND_MASTER_VOLUME_AT_START);
+    voice_bank.ops.set_master_volume(SND_MASTER_VOLUME_AT_START);
     output_driver.start();
 }
 
@@ -30,7 +30,7 @@ int32_t snd_load_module(uint8_t* image, size_t size) {
     pt_row.store(0, std::memory_order_relaxed);
     // mend: with no output installed the loader would call null voice
     // operations; refuse instead (the demo does not test its start-up results).
-    if (device.ops.define_sample == nullptr) {
+    if (voice_bank.ops.define_sample == nullptr) {
         return 0;
     }
     // mend: the loader gets the image's size, so it never reads past the end.
@@ -59,8 +59,8 @@ void snd_stop() {
 
 int32_t snd_set_volume(double volume) {
     // mend: nothing to set when no output is installed.
-    if (device.ops.set_master_volume == nullptr) {
+    if (voice_bank.ops.set_master_volume == nullptr) {
         return 0;
     }
-    return device.ops.set_master_volume(static_cast<int32_t>(volume * 63.0));
+    return voice_bank.ops.set_master_volume(static_cast<int32_t>(volume * 63.0));
 }

@@ -10,7 +10,7 @@ void nosound_reset() {}
 void nosound_idle() {}
 
 // The no-sound output: nothing to open, start, stop or close. quirk: its reset
-// does nothing, so the device keeps its start values (mix_rate 44100) and the
+// does nothing, so the voice bank keeps its start values (mix_rate 44100) and the
 // replayer drives voices that are never mixed.
 constexpr OutputDriver nosound_driver{
     .close = nosound_idle,
@@ -29,7 +29,7 @@ const char* device_error = "";
 
 int32_t nosound_install() {
     output_driver = nosound_driver;
-    device_install();
+    voice_bank_install();
     device_name = "Super Vorn NoSound Device 2.0c";
     return 1;
 }

@@ -1,5 +1,5 @@
 // Output drivers: where the mixed stream goes. Installing one fills the five
-// `output_driver` pointers and installs the device's SoundDevice operations.
+// `output_driver` pointers and installs the voice bank's operations.
 // The drivers are the no-sound output (here), SDL audio (stream/sdl/sdl_output.h)
 // and the WAV file (stream/wav_output.h).
 #pragma once

@@ -24,7 +24,7 @@ constexpr uint8_t U8_SILENCE = 0x80;
 std::atomic<uint32_t> snd_start_count{0};
 
 template <size_t... I>
-constexpr std::array<std::atomic<int32_t>, DEVICE_SAMPLE_SLOTS> ages_at_start(std::index_sequence<I...>) {
+constexpr std::array<std::atomic<int32_t>, BANK_SAMPLE_SLOTS> ages_at_start(std::index_sequence<I...>) {
     return {{((void)I, std::atomic<int32_t>{SND_TRIGGER_AGE_NEVER})...}};
 }
 
@@ -36,8 +36,8 @@ int32_t snd_ms_per_tick = 0;
 int32_t snd_carry = 0;
 
 std::atomic<void (*)()> snd_tick_observer{nullptr};
-constinit std::array<std::atomic<int32_t>, DEVICE_SAMPLE_SLOTS> snd_trigger_age =
-    ages_at_start(std::make_index_sequence<DEVICE_SAMPLE_SLOTS>{});
+constinit std::array<std::atomic<int32_t>, BANK_SAMPLE_SLOTS> snd_trigger_age =
+    ages_at_start(std::make_index_sequence<BANK_SAMPLE_SLOTS>{});
 
 void snd_schedule_start(int32_t ticks_per_second) {
     // Forgets what an earlier stream published; the timer publishes nothing.

@@ -23,7 +23,7 @@ extern int32_t snd_ms_per_tick;       // 1000 / snd_ticks_per_second, truncated
 extern int32_t snd_carry;             // samples of the running tick still to mix
 
 // Ticks since a row last named each sample number.
-extern std::array<std::atomic<int32_t>, DEVICE_SAMPLE_SLOTS> snd_trigger_age;
+extern std::array<std::atomic<int32_t>, BANK_SAMPLE_SLOTS> snd_trigger_age;
 
 // Called after every tick (pt_playtick and the age update) on the thread that
 // runs the ticks; null for none. Renderers watch the song with it. Set it

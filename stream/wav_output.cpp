@@ -111,7 +111,7 @@ void wav_close() {
 }
 
 void wav_idle() {}
-void wav_reset() { device_reset(wav.rate); }
+void wav_reset() { voice_bank_reset(wav.rate); }
 
 }  // namespace
 
@@ -140,7 +140,7 @@ int32_t wav_output_install(const char* path, int32_t rate) {
         return 0;
     }
     output_driver = wav_output_driver;
-    device_install();
+    voice_bank_install();
     device_name = "WAV file";
     return 1;
 }

@@ -19,7 +19,7 @@
 
 inline constexpr int32_t WAV_OUTPUT_BUFFER_SAMPLES = SND_BUFFER_SAMPLES;
 
-// close = finish the file (lengths into the header); reset = device_reset(rate).
+// close = finish the file (lengths into the header); reset = voice_bank_reset(rate).
 extern const OutputDriver wav_output_driver;
 
 // Creates the file at `path` for 22050 Hz unsigned 8-bit or 44100 Hz signed
@@ -29,8 +29,8 @@ extern const OutputDriver wav_output_driver;
 int32_t wav_output_install(const char* path, int32_t rate);
 
 // Like snd_select_output, with the WAV output at 22050 or 44100 Hz: sets
-// snd_output_mode to 1 or 2, installs, empties the registry, resets the device
-// to the rate, master volume 64. No pacing: snd_start then starts neither SDL
+// snd_output_mode to 1 or 2, installs, empties the registry, resets the voice
+// bank to the rate, master volume 64. No pacing: snd_start then starts neither SDL
 // audio nor a timer, and snd_start_ms stays 0.
 int32_t snd_select_wav_output(const char* path, int32_t rate);
 

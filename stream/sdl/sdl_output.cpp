@@ -12,7 +12,7 @@ constexpr Uint16 SDL_AUDIO_BUFFER_SAMPLES = SND_BUFFER_SAMPLES;
 
 void sdl_audio_close() { SDL_CloseAudio(); }
 void sdl_audio_idle() {}
-void sdl_audio_reset() { device_reset(sdl_audio_rate); }
+void sdl_audio_reset() { voice_bank_reset(sdl_audio_rate); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ int32_t sdl_audio_install(int32_t rate) {
         return 0;
     }
     output_driver = sdl_audio_driver;
-    device_install();
+    voice_bank_install();
     device_name = "SDL audio";
     return 1;
 }

@@ -21,9 +21,9 @@ constexpr int32_t GAIN_64_64 = 129;
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        device = DeviceState{};
-        device_reset(44100);
-        device.master_volume = 64;
+        voice_bank = VoiceBank{};
+        voice_bank_reset(44100);
+        voice_bank.master_volume = 64;
     }
 
     // Binds voice `index` to a sample holding `bytes` through the operations the
@@ -44,13 +44,13 @@ protected:
     // Places the control voice's position and step as the replayer's next merge
     // should take them.
     void place(int32_t index, uint32_t pos, uint32_t frac = 0) {
-        Voice& v = device.control_voices[index];
+        Voice& v = voice_bank.control_voices[index];
         v.pos = pos;
         v.frac = frac;
         v.pos_changed = 1;
     }
     void step(int32_t index, int32_t whole, uint32_t frac = 0) {
-        Voice& v = device.control_voices[index];
+        Voice& v = voice_bank.control_voices[index];
         v.step_int = whole;
         v.step_frac = frac;
         v.step_changed = 1;
@@ -86,7 +86,7 @@ protected:
         }
         return read;
     }
-    static const Voice& working(int32_t index) { return device.mix_voices[index]; }
+    static const Voice& working(int32_t index) { return voice_bank.mix_voices[index]; }
 
     std::vector<std::unique_ptr<int8_t[]>> samples_;
 };
@@ -111,14 +111,14 @@ TEST_F(MixerTest, MergeKeepsTheRunningPositionAndStepUnlessNewOnesWereSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "pos_changed " << c.pos_changed << " step_changed " << c.step_changed);
-        Voice& w = device.mix_voices[1];
+        Voice& w = voice_bank.mix_voices[1];
         w = Voice{};
         w.pos = 500;
         w.frac = 0x80000000;
         w.step_int = 1;
         w.step_frac = 0x40000000;
         w.volume = 11;
-        Voice& ctl = device.control_voices[1];
+        Voice& ctl = voice_bank.control_voices[1];
         ctl = Voice{bytes, 3, 64, 0, 3, 0, 2, 4, 12, 1, 16, 200, c.step_changed, c.pos_changed};
 
         snapshot_voice(1);
@@ -182,7 +182,7 @@ TEST_F(MixerTest, MonoGain) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " master " << c.master);
         EXPECT_EQ(mono_gain(c.volume, c.master), c.gain);
         set_volume(c.volume);
-        device.master_volume = c.master;
+        voice_bank.master_volume = c.master;
         EXPECT_EQ(mono16(3), Values(3, c.gain));  // byte 1 held by step 0
     }
 }
@@ -258,7 +258,7 @@ TEST_F(MixerTest, OneByteThroughEveryFormat) {
 }
 
 TEST_F(MixerTest, FourLoudVoicesClip) {
-    device.master_volume = 252;
+    voice_bank.master_volume = 252;
     for (int32_t i = 0; i < 4; ++i) bind(i, {127});
     EXPECT_EQ(mono16(4), Values(4, 32767));
     EXPECT_EQ(mono8(4), std::vector<uint8_t>(4, 255));
@@ -353,7 +353,7 @@ TEST_F(MixerTest, InterpolationWeighsTheNextByteBy6BitsOf63) {
         {0xFC000000, -8127},  // w = 63
         {0x03FFFFFF, 8127},   // below the first weight step
     };
-    device.interpolate = 1;
+    voice_bank.interpolate = 1;
     bind(0, {64, -64, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frac);
@@ -367,7 +367,7 @@ TEST_F(MixerTest, InterpolationWeighsTheNextByteBy6BitsOf63) {
 }
 
 TEST_F(MixerTest, InterpolationStepsAcrossTheLoop) {
-    device.interpolate = 1;
+    voice_bank.interpolate = 1;
     bind(0, {0, 10, 20, 30, 40}, 1, 3, 1);
     place(0, 1, 0x80000000);
     step(0, 1);
@@ -390,7 +390,7 @@ TEST_F(MixerTest, ReadAtTheLoopEndOfASampleThatEndsThereGives0) {
 }
 
 TEST_F(MixerTest, InterpolationPastTheLastByteWeighsAgainst0) {
-    device.interpolate = 1;
+    voice_bank.interpolate = 1;
     bind(0, {5, 64});
     place(0, 1, 0x80000000);
     EXPECT_EQ(mono16(2), Values(2, 64 * 129 * 31 >> 6));
@@ -401,7 +401,7 @@ TEST_F(MixerTest, LoopClampedToTheEndPlaysSilenceAfterTheLastByte) {
     bind(0, {7, 8, 9}, 50, 90, 1);
     step(0, 1);
     EXPECT_EQ(bytes_read(5), (Values{8, 9, 0, 0, 0}));
-    device.interpolate = 1;
+    voice_bank.interpolate = 1;
     EXPECT_EQ(mono16(3), Values(3, 0));
 }
 

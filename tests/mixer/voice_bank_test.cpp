@@ -9,18 +9,18 @@
 
 namespace {
 
-class DeviceTest : public ::testing::Test {
+class VoiceBankTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        device = DeviceState{};
-        device_reset(44100);
+        voice_bank = VoiceBank{};
+        voice_bank_reset(44100);
     }
 };
 
-TEST_F(DeviceTest, InstallCopiesTheNineOperationsInSlotOrder) {
-    EXPECT_EQ(device.ops.set_voice_count, nullptr);
-    device_install();
-    const SoundDevice& ops = device.ops;
+TEST_F(VoiceBankTest, InstallCopiesTheNineOperationsInSlotOrder) {
+    EXPECT_EQ(voice_bank.ops.set_voice_count, nullptr);
+    voice_bank_install();
+    const VoiceOps& ops = voice_bank.ops;
     EXPECT_EQ(ops.set_voice_count, &set_voice_count);
     EXPECT_EQ(ops.set_master_volume, &set_master_volume);
     EXPECT_EQ(ops.set_position, &set_position);
@@ -32,21 +32,21 @@ TEST_F(DeviceTest, InstallCopiesTheNineOperationsInSlotOrder) {
     EXPECT_EQ(ops.define_sample, &define_sample);
 }
 
-TEST_F(DeviceTest, ResetClearsBothBanksAndTheSlots) {
+TEST_F(VoiceBankTest, ResetClearsBothBanksAndTheSlots) {
     static const int8_t bytes[4] = {1, 2, 3, 4};
     define_sample(5, bytes, 4, 0, 4, 1);
-    device.control_voices[3].volume = 40;
-    device.mix_voices[31].pos = 1234;
-    device.mix_voices[31].data = bytes;
-    device.master_volume = 64;
-    device.voice_count = 6;
+    voice_bank.control_voices[3].volume = 40;
+    voice_bank.mix_voices[31].pos = 1234;
+    voice_bank.mix_voices[31].data = bytes;
+    voice_bank.master_volume = 64;
+    voice_bank.voice_count = 6;
 
-    device_reset(22050);
+    voice_bank_reset(22050);
 
-    EXPECT_EQ(device.mix_rate, 22050);
-    EXPECT_EQ(device.master_volume, 64);  // not the reset's business
-    EXPECT_EQ(device.voice_count, 6);
-    for (const auto* bank : {&device.control_voices, &device.mix_voices}) {
+    EXPECT_EQ(voice_bank.mix_rate, 22050);
+    EXPECT_EQ(voice_bank.master_volume, 64);  // not the reset's business
+    EXPECT_EQ(voice_bank.voice_count, 6);
+    for (const auto* bank : {&voice_bank.control_voices, &voice_bank.mix_voices}) {
         for (const Voice& v : *bank) {
             EXPECT_EQ(v.data, nullptr);
             EXPECT_EQ(v.volume, 0);
@@ -57,14 +57,14 @@ TEST_F(DeviceTest, ResetClearsBothBanksAndTheSlots) {
             EXPECT_EQ(v.pos_changed, 1);
         }
     }
-    for (const SampleSlot& s : device.sample_slots) {
+    for (const SampleSlot& s : voice_bank.sample_slots) {
         EXPECT_EQ(s.data, nullptr);
         EXPECT_EQ(s.length, 0);
         EXPECT_EQ(s.loop_end, 0);
     }
 }
 
-TEST_F(DeviceTest, PeriodToStep) {
+TEST_F(VoiceBankTest, PeriodToStep) {
     struct Case {
         int32_t period, rate, step_int;
         uint32_t step_frac;
@@ -82,8 +82,8 @@ TEST_F(DeviceTest, PeriodToStep) {
     select_voice(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "period " << c.period << " at " << c.rate);
-        device.mix_rate = c.rate;
-        Voice& v = device.control_voices[2];
+        voice_bank.mix_rate = c.rate;
+        Voice& v = voice_bank.control_voices[2];
         v.step_int = 99;
         v.step_frac = 99;
         v.step_changed = 0;
@@ -94,21 +94,21 @@ TEST_F(DeviceTest, PeriodToStep) {
     }
 }
 
-TEST_F(DeviceTest, MasterVolumeIsLimitedAbove252Only) {
+TEST_F(VoiceBankTest, MasterVolumeIsLimitedAbove252Only) {
     const std::array<std::array<int32_t, 2>, 5> cases{
         {{300, 252}, {253, 252}, {252, 252}, {64, 64}, {-5, -5}}};
     for (const auto& [given, stored] : cases) {
         SCOPED_TRACE(given);
         EXPECT_EQ(set_master_volume(given), stored);
-        EXPECT_EQ(device.master_volume, stored);
+        EXPECT_EQ(voice_bank.master_volume, stored);
     }
 }
 
 // A 100-byte sample looping from 20 to 60, position parked at 7.
-class PositionTest : public DeviceTest {
+class PositionTest : public VoiceBankTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        VoiceBankTest::SetUp();
         define_sample(1, bytes_.data(), 100, 20, 60, 1);
         select_voice(0);
         set_sample(1);
@@ -116,7 +116,7 @@ protected:
         voice().frac = 0x1234;
         voice().pos_changed = 0;
     }
-    Voice& voice() { return device.control_voices[0]; }
+    Voice& voice() { return voice_bank.control_voices[0]; }
     std::array<int8_t, 100> bytes_{};
 };
 
@@ -161,11 +161,11 @@ TEST_F(PositionTest, LoopStaysOffUntilTheNextSetSample) {
     EXPECT_EQ(voice().loop, 1);
 }
 
-TEST_F(DeviceTest, SetSampleTakesTheSlotAndKeepsTheRest) {
+TEST_F(VoiceBankTest, SetSampleTakesTheSlotAndKeepsTheRest) {
     static const int8_t bytes[8] = {};
     define_sample(9, bytes, 8, 2, 6, 1);
     select_voice(4);
-    Voice& v = device.control_voices[4];
+    Voice& v = voice_bank.control_voices[4];
     set_volume(70);  // no limit on volume or pan
     set_panning(300);
     set_period(428);
@@ -183,10 +183,10 @@ TEST_F(DeviceTest, SetSampleTakesTheSlotAndKeepsTheRest) {
     EXPECT_EQ(v.step_frac, 0x301B1E00u);
 }
 
-TEST_F(DeviceTest, DefineSampleStoresTheSlotAndReturns1) {
+TEST_F(VoiceBankTest, DefineSampleStoresTheSlotAndReturns1) {
     static const int8_t bytes[32] = {};
     EXPECT_EQ(define_sample(31, bytes, 32, 4, 20, 1), 1);
-    const SampleSlot& s = device.sample_slots[31];
+    const SampleSlot& s = voice_bank.sample_slots[31];
     EXPECT_EQ(s.data, bytes);
     EXPECT_EQ(s.length, 32);
     EXPECT_EQ(s.loop_start, 4);
@@ -196,7 +196,7 @@ TEST_F(DeviceTest, DefineSampleStoresTheSlotAndReturns1) {
 
 // mend: a damaged module's loop may reach past its sample; the slot holds it
 // to the sample's length.
-TEST_F(DeviceTest, DefineSampleHoldsTheLoopInsideTheSample) {
+TEST_F(VoiceBankTest, DefineSampleHoldsTheLoopInsideTheSample) {
     struct Case {
         int32_t loop_start, loop_end, want_start, want_end;
     };
@@ -209,9 +209,9 @@ TEST_F(DeviceTest, DefineSampleHoldsTheLoopInsideTheSample) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.loop_start << ".." << c.loop_end);
         EXPECT_EQ(define_sample(1, bytes, 32, c.loop_start, c.loop_end, 1), 1);
-        EXPECT_EQ(device.sample_slots[1].loop_start, c.want_start);
-        EXPECT_EQ(device.sample_slots[1].loop_end, c.want_end);
-        EXPECT_EQ(device.sample_slots[1].length, 32);
+        EXPECT_EQ(voice_bank.sample_slots[1].loop_start, c.want_start);
+        EXPECT_EQ(voice_bank.sample_slots[1].loop_end, c.want_end);
+        EXPECT_EQ(voice_bank.sample_slots[1].length, 32);
     }
 }
 

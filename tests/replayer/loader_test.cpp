@@ -200,7 +200,7 @@ TEST(Loader, ConvertsCells) {
 }
 
 // Damaged images: each refusal names its reason, leaves the image as it was
-// and makes no device call.
+// and makes no voice call.
 struct RefusalCase {
     const char* name;
     void (*damage)(const ModWriter&, std::vector<uint8_t>&);

@@ -42,7 +42,7 @@ int32_t define_sample(int32_t slot, const int8_t* data, int32_t length, int32_t 
     return 1;
 }
 
-constexpr SoundDevice kRecorder = {
+constexpr VoiceOps kRecorder = {
     set_voice_count, set_master_volume, set_position, set_panning,   set_volume,
     set_period,      set_sample,        select_voice, define_sample,
 };
@@ -57,7 +57,7 @@ void clear() {
 }
 
 void install() {
-    device.ops = kRecorder;
+    voice_bank.ops = kRecorder;
     tick = 0;
     clear();
 }

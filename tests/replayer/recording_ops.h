@@ -1,6 +1,6 @@
-// A SoundDevice table that writes every call down as text, with the tick the
+// A VoiceOps table that writes every call down as text, with the tick the
 // test was playing and the voice last selected, so a failing expectation shows
-// where it went wrong. Installed into `device.ops` in place of the mixer.
+// where it went wrong. Installed into `voice_bank.ops` in place of the mixer.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ extern std::vector<Call> calls;
 extern int tick;                   // set by the test before each pt_playtick
 extern const uint8_t* image_base;  // define_sample data prints as @offset from it
 
-void install();  // device.ops := the recording table, log emptied
+void install();  // voice_bank.ops := the recording table, log emptied
 void clear();    // empty the log, voice back to -1
 
 // Calls of one voice (or all with voice = -2) from `first_tick` on, as

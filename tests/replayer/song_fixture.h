@@ -1,5 +1,5 @@
 // A fixture that plays a small module built in code through the recording
-// device, one test tick counter per pt_playtick.
+// voice operations, one test tick counter per pt_playtick.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -38,7 +38,7 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         setenv("SDL_AUDIODRIVER", name, 1);
         output_driver = OutputDriver{};
-        device.ops = SoundDevice{};
+        voice_bank.ops = VoiceOps{};
         device_name = "";
         device_error = "";
     }
@@ -59,7 +59,7 @@ protected:
     static bool nothing_installed() {
         return output_driver.close == nullptr && output_driver.stop == nullptr &&
                output_driver.start == nullptr && output_driver.spare == nullptr &&
-               output_driver.reset == nullptr && device.ops.set_master_volume == nullptr &&
-               device.ops.define_sample == nullptr;
+               output_driver.reset == nullptr && voice_bank.ops.set_master_volume == nullptr &&
+               voice_bank.ops.define_sample == nullptr;
     }
 };

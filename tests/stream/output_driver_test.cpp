@@ -17,7 +17,7 @@ void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.rate; }
 
 class OutputSdl : public SdlAudioTest, public ::testing::WithParamInterface<SpecCase> {};
 
-TEST_P(OutputSdl, OpensTheStreamAndResetsTheDeviceToItsRate) {
+TEST_P(OutputSdl, OpensTheStreamAndResetsTheVoiceBankToItsRate) {
     const SpecCase& c = GetParam();
     ASSERT_EQ(sdl_audio_install(c.rate), 1) << SDL_GetError();
     EXPECT_EQ(audio_spec.freq, c.rate);
@@ -28,11 +28,11 @@ TEST_P(OutputSdl, OpensTheStreamAndResetsTheDeviceToItsRate) {
     EXPECT_EQ(audio_spec.callback, snd_audio_callback);
     EXPECT_EQ(sdl_audio_rate, c.rate);
     EXPECT_STREQ(device_name, "SDL audio");
-    EXPECT_EQ(device.ops.set_period, mixer_device.set_period);
+    EXPECT_EQ(voice_bank.ops.set_period, voice_bank_ops.set_period);
 
-    device.mix_rate = 1;
+    voice_bank.mix_rate = 1;
     output_driver.reset();
-    EXPECT_EQ(device.mix_rate, c.rate);
+    EXPECT_EQ(voice_bank.mix_rate, c.rate);
     output_driver.close();
 }
 
@@ -49,14 +49,14 @@ TEST_F(SdlAudioTest, FailedOpenInstallsNothing) {
     EXPECT_TRUE(nothing_installed());
 }
 
-TEST_F(SdlAudioTest, NoSoundAlwaysInstallsAndNeverResetsTheDevice) {
+TEST_F(SdlAudioTest, NoSoundAlwaysInstallsAndNeverResetsTheVoiceBank) {
     use_driver("glimmerfall-no-such-driver");  // it opens nothing, so no driver is needed
     EXPECT_EQ(nosound_install(), 1);
     EXPECT_STREQ(device_name, "Super Vorn NoSound Device 2.0c");
-    EXPECT_EQ(device.ops.set_period, mixer_device.set_period);
-    device.mix_rate = 44100;
+    EXPECT_EQ(voice_bank.ops.set_period, voice_bank_ops.set_period);
+    voice_bank.mix_rate = 44100;
     output_driver.reset();
-    EXPECT_EQ(device.mix_rate, 44100);
+    EXPECT_EQ(voice_bank.mix_rate, 44100);
     for (auto op : {output_driver.close, output_driver.stop, output_driver.start, output_driver.spare}) {
         ASSERT_NE(op, nullptr);
         op();

@@ -20,7 +20,7 @@ namespace {
 using test_songs::keep_alive;
 
 TEST(QueryPosition, BeforeAndAfterTheFirstTick) {
-    device_install();
+    voice_bank_install();
     auto& image = keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     EXPECT_EQ(snd_position(), SND_POSITION_BEFORE_START);

@@ -41,7 +41,7 @@ void PrintTo(const ScheduleCase& c, std::ostream* os) {
 class Schedule : public ::testing::TestWithParam<ScheduleCase> {
 protected:
     void SetUp() override {
-        device_install();
+        voice_bank_install();
         snd_output_mode = GetParam().mode;
         snd_ticks_per_second = 50;
         snd_carry = 0;
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScheduleMix, StreamEqualsTickByTickMixing) {
     auto& image = test_songs::keep_alive(test_songs::looping_song());
     auto& copy = test_songs::keep_alive(image);
-    device_install();
-    device_reset(44100);
+    voice_bank_install();
+    voice_bank_reset(44100);
     snd_output_mode = SND_SDL_44100;
     snd_ticks_per_second = 50;
     snd_carry = 0;
@@ -83,7 +83,7 @@ TEST(ScheduleMix, StreamEqualsTickByTickMixing) {
     for (int i = 0; i < 6; ++i)
         snd_audio_callback(nullptr, &by_callbacks[static_cast<size_t>(i) * 4096], 4096);
 
-    device_reset(44100);
+    voice_bank_reset(44100);
     ASSERT_EQ(snd_load_module(copy.data(), copy.size()), 1);
     std::vector<uint8_t> by_ticks(by_callbacks.size() + 2 * 882);
     for (size_t at = 0; at + 2 * 882 <= by_ticks.size(); at += 2 * 882) {
@@ -118,7 +118,7 @@ TEST(TriggerAges, NeverBeforeTheFirstTick) {
 // apart: a note, a bare sample number, tone portamento (3 and 5), note index 0
 // and an empty cell (which resets entry 0).
 TEST(TriggerAges, FirstRowNamesResetTheirSamples) {
-    device_install();
+    voice_bank_install();
     using test_songs::PERIOD_C2;
     ModWriter w = test_songs::song(6);
     w.set_sample(1, {.data = test_songs::square_wave(32)});

@@ -16,7 +16,7 @@
 namespace {
 
 TEST(Scope, PublishesAStableCopyThatAlternates) {
-    device_install();
+    voice_bank_install();
     snd_output_mode = SND_SDL_44100;
     snd_ticks_per_second = 50;
     std::vector<uint8_t> stream(4096);

@@ -67,12 +67,12 @@ TEST_F(SdlAudioTest, ConsumesTheWholeWordAndNoMore) {
 }
 
 TEST_F(SdlAudioTest, SuccessResetsToTheRateWithMasterVolume64) {
-    device.mix_rate = 1;
-    device.master_volume = 5;
+    voice_bank.mix_rate = 1;
+    voice_bank.master_volume = 5;
     feed_stdin("1");
     ASSERT_EQ(snd_select_output(), 1);
-    EXPECT_EQ(device.mix_rate, 22050);
-    EXPECT_EQ(device.master_volume, 64);
+    EXPECT_EQ(voice_bank.mix_rate, 22050);
+    EXPECT_EQ(voice_bank.master_volume, 64);
 }
 
 // A failed open sets the mode first, installs nothing, and the calls that

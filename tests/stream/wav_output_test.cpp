@@ -36,7 +36,7 @@ class WavOutput : public ::testing::TestWithParam<RateCase> {
 protected:
     void SetUp() override {
         output_driver = OutputDriver{};
-        device.ops = SoundDevice{};
+        voice_bank.ops = VoiceOps{};
         snd_carry = 0;
         path = wav_test::temp_path("out_" + std::to_string(GetParam().rate) + ".wav");
     }
@@ -46,9 +46,9 @@ protected:
     std::vector<uint8_t> callback_reference(int buffers) {
         const RateCase& c = GetParam();
         auto& image = test_songs::keep_alive(test_songs::looping_song());
-        device_install();
-        device_reset(c.rate);
-        device.ops.set_master_volume(64);
+        voice_bank_install();
+        voice_bank_reset(c.rate);
+        voice_bank.ops.set_master_volume(64);
         snd_output_mode = c.mode;
         snd_carry = 0;
         EXPECT_EQ(snd_load_module(image.data(), image.size()), 1);
@@ -70,8 +70,8 @@ TEST_P(WavOutput, FileIsTheCallbackStreamWithARightHeader) {
     snd_registry_count = 5;
     ASSERT_EQ(snd_select_wav_output(path.c_str(), c.rate), 1) << device_error;
     EXPECT_EQ(snd_output_mode, c.mode);
-    EXPECT_EQ(device.mix_rate, c.rate);
-    EXPECT_EQ(device.master_volume, 64);
+    EXPECT_EQ(voice_bank.mix_rate, c.rate);
+    EXPECT_EQ(voice_bank.master_volume, 64);
     EXPECT_EQ(snd_registry_count, 0);
     auto& image = test_songs::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
@@ -144,11 +144,11 @@ TEST(WavOutputErrors, UncreatableFileOrOtherRateInstallsNothing) {
          std::vector<Case>{{"/nonexistent-glimmer-dir/x.wav", 44100, "cannot create WAV file: "},
                            {ok_path, 48000, "WAV output rate must be 22050 or 44100"}}) {
         output_driver = OutputDriver{};
-        device.ops = SoundDevice{};
+        voice_bank.ops = VoiceOps{};
         EXPECT_EQ(snd_select_wav_output(c.path.c_str(), c.rate), 0) << c.path;
         EXPECT_EQ(std::strncmp(device_error, c.error_start, std::strlen(c.error_start)), 0) << device_error;
         EXPECT_EQ(output_driver.close, nullptr);
-        EXPECT_EQ(device.ops.define_sample, nullptr);
+        EXPECT_EQ(voice_bank.ops.define_sample, nullptr);
         EXPECT_FALSE(wav_test::exists(ok_path));
     }
     EXPECT_EQ(wav_output_pump(), 0);
