@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "mixer/mix_ssse3.h"
 #include "mixer/mixer.h"
 #include "mixer/voice_bank.h"
 
@@ -93,15 +92,18 @@ void BM_mix_mono_no_voices(benchmark::State& state) {
 
 BENCHMARK(BM_mix_mono_no_voices)->ComputeStatistics("min", minimum);
 
-// The two plain mono voice loops on their own, one voice of the set-up above
-// (period 113, looping), without the merge and the conversion: the scalar
-// reference (0) and the SSSE3 loop (1). Per voice-sample.
+// Each build of the plain mono voice loop on its own (mix_plain_mono_builds,
+// by index: the SSSE3 loop, then the scalar reference), one voice of the
+// set-up above (period 113, looping), without the merge and the conversion.
+// Per voice-sample.
 void BM_plain_mono_loop(benchmark::State& state) {
-    const PlainMonoLoop loop = state.range(0) != 0 ? mix_plain_mono_ssse3 : mix_plain_mono_scalar;
-    if (state.range(0) != 0 && mix_plain_mono_vector_runs() == 0) {
-        state.SkipWithError("this CPU has no SSSE3");
+    const PlainMonoBuild& build = mix_plain_mono_builds()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(build.name);
+    if (build.runs != nullptr && build.runs() == 0) {
+        state.SkipWithError("this CPU does not run this build");
         return;
     }
+    const PlainMonoLoop loop = build.loop;
     set_up(1, 0);
     Voice voice = voice_bank.control_voices[0];
     std::vector<int32_t> sums(BUFFER_SAMPLES);
@@ -114,7 +116,10 @@ void BM_plain_mono_loop(benchmark::State& state) {
         BUFFER_SAMPLES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_plain_mono_loop)->ArgName("ssse3")->Arg(0)->Arg(1)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_plain_mono_loop)
+    ->ArgName("build")
+    ->DenseRange(0, static_cast<int>(mix_plain_mono_builds().size()) - 1)
+    ->ComputeStatistics("min", minimum);
 
 }  // namespace
 

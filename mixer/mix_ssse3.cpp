@@ -5,7 +5,7 @@
 // step is at most 15/8 of a byte (with any fraction to start from, eight steps
 // then move less than 16 bytes). Period 113, the highest note a module plays,
 // steps 0.71 byte at 44100 Hz and 1.42 at 22050 Hz; only a vibrato or a slide
-// far past it goes above, and then the scalar loop plays the voice.
+// far past it goes above, and then the reference loop plays the voice.
 //
 // For a block, the offsets of the eight positions from the window's first byte
 // are computed four at a time in 32-bit lanes, with the fraction cut to the 24
@@ -17,13 +17,16 @@
 // Exactness: a block runs only when all eight positions are below the scalar
 // loop's boundary (no loop jump, no one-shot end, every read inside the
 // sample), and then reads the same bytes the scalar loop reads. The samples
-// around a boundary go to the scalar loop itself. The 16-byte load never passes
-// the sample's last byte: near the end the window is the sample's last 16 bytes.
+// around a boundary go to the reference loop itself (voice_loop.h). The
+// 16-byte load never passes the sample's last byte: near the end the window is
+// the sample's last 16 bytes.
 #include "mixer/mix_ssse3.h"
 
 #include <algorithm>
+#include <array>
 
 #include "mixer/fixed32.h"
+#include "mixer/voice_loop.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -31,6 +34,12 @@
 #endif
 
 namespace {
+
+// This file's own copy of the reference loop (voice_loop.h), for the voices
+// and the samples the blocks leave.
+void mix_plain(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
+}
 
 #if GLIM_MIX_SSSE3
 
@@ -51,12 +60,11 @@ bool shuffle_fits(const Voice& voice, int32_t gain) {
            voice.length >= WINDOW;
 }
 
-// The last position the scalar loop reads without its boundary rule or its
-// read guard (mix_voice in mixer.cpp).
-int64_t last_plain_position(const Voice& voice) {
-    int64_t last = int64_t{voice.length} - 1;
-    if (voice.loop != 0) last = std::min(last, int64_t{voice.loop_end});
-    return last;
+// The last position the reference loop reads without its boundary rule or its
+// read guard (voice_loop.h).
+int64_t last_unguarded_position(const Voice& voice) {
+    return voice.loop != 0 ? last_plain_position<false, true>(voice)
+                           : last_plain_position<false, false>(voice);
 }
 
 // How many blocks from `position` on end at or below `last` (a 32.32
@@ -128,7 +136,7 @@ __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums,
                   _mm_setr_epi32(5 * lane_step, 6 * lane_step, 7 * lane_step, 8 * lane_step),
                   _mm_set1_epi32(gain),
                   _mm_set1_epi32(gain << 16)};
-    const uint64_t last_plain = end_of_byte(static_cast<uint64_t>(last_plain_position(voice)));
+    const uint64_t last_plain = end_of_byte(static_cast<uint64_t>(last_unguarded_position(voice)));
     // A block that starts beyond this needs the window moved back.
     const uint64_t last_far_start = end_of_byte(run.last_window);
     uint64_t position = voice_position(voice).raw;
@@ -150,9 +158,9 @@ __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums,
         store_position(voice, Fixed32{position});
         if (n == count) return n;
         // A boundary within the next block, or the call's last few samples:
-        // the scalar loop takes one block's worth and applies its rules.
+        // the reference loop takes one block's worth and applies its rules.
         const int32_t tail = std::min(BLOCK, count - n);
-        mix_plain_mono_scalar(voice, sums + n, tail, gain);
+        mix_plain(voice, sums + n, tail, gain);
         n += tail;
         if (n == count || voice_step(voice).raw != step) return n;
         position = voice_position(voice).raw;
@@ -176,14 +184,14 @@ void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t ga
     // blocks then start again with the new one.
     while (n < count) {
         if (!shuffle_fits(voice, gain)) {
-            mix_plain_mono_scalar(voice, sums + n, count - n, gain);
+            mix_plain(voice, sums + n, count - n, gain);
             return;
         }
         n = mix_blocks(voice, sums, n, count, gain);
     }
 }
 
-int32_t mix_plain_mono_vector_runs() {
+int32_t mix_plain_mono_ssse3_runs() {
     static const bool runs = cpu_has_ssse3();
     return runs ? 1 : 0;
 }
@@ -191,15 +199,9 @@ int32_t mix_plain_mono_vector_runs() {
 #else
 
 void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_plain_mono_scalar(voice, sums, count, gain);
+    mix_plain(voice, sums, count, gain);
 }
 
-int32_t mix_plain_mono_vector_runs() { return 0; }
+int32_t mix_plain_mono_ssse3_runs() { return 0; }
 
 #endif
-
-PlainMonoLoop mix_plain_mono_loop() {
-    static const PlainMonoLoop loop =
-        mix_plain_mono_vector_runs() != 0 ? mix_plain_mono_ssse3 : mix_plain_mono_scalar;
-    return loop;
-}

@@ -1,15 +1,17 @@
 // mix_mono and mix_stereo: merge the control bank, sum every audible voice into
 // `voice_bank.mix_buffer`, then convert the sums into the output stream in one pass.
 // Also the merge of one voice (snapshot_voice) and the position step
-// (advance_position) they are built from.
+// (advance_position) they are built from, and the choice of the plain mono
+// loop's build for this CPU. The voice loops themselves are files of their own
+// (mix_scalar.cpp, mix_ssse3.cpp).
 #include "mixer/mixer.h"
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstring>
 
 #include "mixer/fixed32.h"
+#include "mixer/mix_scalar.h"
 #include "mixer/mix_ssse3.h"
 
 #if defined(__SSE2__)
@@ -23,26 +25,12 @@ constexpr uint32_t GAIN_DIVISOR = 63;
 constexpr uint32_t FULL_SCALE = 255;
 constexpr int32_t PAN_RIGHT = 255;  // pan 0 is all left, 255 all right
 
-constexpr int WEIGHT_SHIFT = 26;      // top 6 bits of the fraction: 0..63
-constexpr int32_t WEIGHT_TOTAL = 63;  // quirk: the two weights add up to 63, not 64
-constexpr int WEIGHTED_SHIFT = 6;
-
 constexpr int32_t S16_MIN = -32768;
 constexpr int32_t S16_MAX = 32767;
 constexpr int U8_SHIFT = 9;  // quirk: 9, not 8, so 8-bit output runs at half scale
 constexpr int32_t U8_MIN = -128;
 constexpr int32_t U8_MAX = 127;
 constexpr int32_t U8_OFFSET = 128;
-
-// Products and sums wrap as 32-bit two's-complement words. With the volumes the
-// replayer gives nothing comes near the limit; with absurd ones (negative
-// volumes give huge unsigned gains) the stream is noise, but defined noise.
-constexpr int32_t wrap_mul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-constexpr int32_t wrap_add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // Written as two selects rather than std::clamp, which GCC compiles to branches
 // here: sums near full scale would mispredict on every other sample.
@@ -68,107 +56,18 @@ constexpr int32_t unsigned_gain(uint32_t product) {
     return static_cast<int32_t>((product >> GAIN_SHIFT) / GAIN_DIVISOR);
 }
 
-// mend: the mixer reads only the sample's own `length` bytes; a read at or
-// past the end (the byte at `loop_end` when the loop ends the sample, or the
-// interpolating loop's next byte) gives 0. The sample sits somewhere inside the
-// module image and the bank does not know where the image ends, so nothing
-// past `length` is known to be readable. Branch-free: the index is masked to 0
-// before the read (so no pointer past the end is ever formed), the value after.
-inline int32_t sample_byte(const int8_t* data, uint32_t at, uint32_t length) {
-    const uint32_t inside_mask = 0u - static_cast<uint32_t>(at < length);
-    const int32_t byte = data[at & inside_mask];
-    return byte & static_cast<int32_t>(inside_mask);
-}
+// clang-format off
+constexpr std::array<PlainMonoBuild, 2> PLAIN_MONO_BUILDS = {{
+    // name     runs on this CPU             loop
+    {"ssse3",   mix_plain_mono_ssse3_runs,   mix_plain_mono_ssse3},
+    {"scalar",  nullptr,                     mix_plain_mono_scalar},
+}};
+// clang-format on
 
-// The last position at which a voice needs neither the boundary rule nor the
-// read guard: not past the loop end (looping) and with the byte read, and for
-// interpolation the byte after it, inside the sample. -1 when no position is
-// that safe (a one-byte sample, interpolated).
-template <bool Interpolating, bool Looping>
-int64_t last_plain_position(const Voice& voice) {
-    int64_t last = int64_t{voice.length} - (Interpolating ? 2 : 1);
-    if constexpr (Looping) last = std::min(last, int64_t{voice.loop_end});
-    return last;
-}
-
-// One working voice, `count` output samples (Channels 1) or frames (Channels 2),
-// added into `sums`. The position and step live in locals for the whole call:
-// the same 64-bit add as advance_position, without a store per sample.
-//
-// Per sample there is one comparison, against last_plain_position. Past it,
-// which happens about once per pass through the sample, the slow path applies
-// the boundary rule and reads through the guard; below it the reads are known
-// to be inside the sample and go straight to the bytes. Looping is fixed for
-// the call, so it is a template flag like the others.
-template <bool Interpolating, int Channels, bool Looping>
-void mix_voice(Voice& voice, int32_t* sums, int32_t count, const std::array<int32_t, Channels>& gain_of) {
-    const int8_t* const data = voice.data;
-    const uint32_t length = voice.length;
-    const uint32_t loop_restart = voice.loop_start + 1;
-    const uint32_t loop_end = voice.loop_end;
-    const int64_t last_plain = last_plain_position<Interpolating, Looping>(voice);
-    const std::array<int32_t, Channels> gains = gain_of;  // a local: stores to sums cannot alias it
-    Fixed32 position = voice_position(voice);
-    Fixed32 step = voice_step(voice);
-
-    // Unrolled: at under three cycles a sample, the loop's own count, compare
-    // and taken branch are a good part of the cost.
-#pragma GCC unroll 4
-    for (int32_t n = 0; n < count; ++n) {
-        position += step;
-        int32_t s0 = 0;
-        int32_t s1 = 0;
-        if (int64_t{position.whole()} > last_plain) [[unlikely]] {
-            if constexpr (Looping) {
-                // The byte at loop_end itself is still played; one past it
-                // jumps to loop_start + 1 with the fraction kept.
-                if (position.whole() > loop_end) position = position.with_whole(loop_restart);
-            } else if (position.whole() >= length) {
-                // A finished one-shot rests on byte 0 (fraction kept) until
-                // the replayer gives a new position or step.
-                position = position.with_whole(0);
-                step = Fixed32{};
-            }
-            s0 = sample_byte(data, position.whole(), length);
-            if constexpr (Interpolating) s1 = sample_byte(data, position.whole() + 1, length);
-        } else {
-            s0 = data[position.whole()];
-            if constexpr (Interpolating) s1 = data[position.whole() + 1];
-        }
-
-        int32_t* const out = sums + static_cast<std::ptrdiff_t>(n) * Channels;
-        if constexpr (Interpolating) {
-            const auto w = static_cast<int32_t>(position.frac() >> WEIGHT_SHIFT);
-            for (int c = 0; c < Channels; ++c) {
-                const int32_t next = wrap_mul(wrap_mul(s1, gains[c]), w) >> WEIGHTED_SHIFT;
-                const int32_t here = wrap_mul(wrap_mul(s0, gains[c]), WEIGHT_TOTAL - w) >> WEIGHTED_SHIFT;
-                out[c] = wrap_add(out[c], wrap_add(next, here));
-            }
-        } else {
-            for (int c = 0; c < Channels; ++c) out[c] = wrap_add(out[c], wrap_mul(s0, gains[c]));
-        }
-    }
-
-    store_position(voice, position);
-    store_step(voice, step);
-}
-
-template <bool Interpolating, int Channels>
-void mix_voice_looping_or_not(Voice& voice, int32_t* sums, int32_t count,
-                              const std::array<int32_t, Channels>& gains) {
-    if (voice.loop != 0)
-        mix_voice<Interpolating, Channels, true>(voice, sums, count, gains);
-    else
-        mix_voice<Interpolating, Channels, false>(voice, sums, count, gains);
-}
-
-template <int Channels>
-void mix_voice_with_gains(Voice& voice, int32_t* sums, int32_t count,
-                          const std::array<int32_t, Channels>& gains) {
-    if (voice_bank.interpolate != 0)
-        mix_voice_looping_or_not<true, Channels>(voice, sums, count, gains);
-    else
-        mix_voice_looping_or_not<false, Channels>(voice, sums, count, gains);
+PlainMonoLoop first_build_that_runs() {
+    for (const PlainMonoBuild& build : PLAIN_MONO_BUILDS)
+        if (build.runs == nullptr || build.runs() != 0) return build.loop;
+    return mix_plain_mono_scalar;
 }
 
 void merge_control_bank() {
@@ -187,6 +86,13 @@ void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_b
 }
 
 }  // namespace
+
+std::span<const PlainMonoBuild> mix_plain_mono_builds() { return PLAIN_MONO_BUILDS; }
+
+PlainMonoLoop mix_plain_mono_loop() {
+    static const PlainMonoLoop loop = first_build_that_runs();
+    return loop;
+}
 
 void snapshot_voice(int32_t index) {
     Voice& control = voice_bank.control_voices[index];
@@ -269,23 +175,16 @@ void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
     for (; n < count; ++n) out[n] = u8_byte(sums[n]);
 }
 
-void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
-}
-
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
     int32_t* const sums = voice_bank.mix_buffer.data();
     std::fill_n(sums, std::max(count, 0), 0);
-    const PlainMonoLoop plain_loop = mix_plain_mono_loop();
+    const PlainMonoLoop loop =
+        voice_bank.interpolate == 0 ? mix_plain_mono_loop() : mix_interpolating_mono_scalar;
     for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
         Voice& voice = voice_bank.mix_voices[v];
-        const std::array<int32_t, 1> gain{mono_gain(voice.volume, voice_bank.master_volume)};
-        if (!audible(voice)) continue;
-        if (voice_bank.interpolate == 0)
-            plain_loop(voice, sums, count, gain[0]);
-        else
-            mix_voice_looping_or_not<true, 1>(voice, sums, count, gain);
+        const int32_t gain = mono_gain(voice.volume, voice_bank.master_volume);
+        if (audible(voice)) loop(voice, sums, count, gain);
     }
     convert(sums, count, out, sixteen_bit);
 }
@@ -295,12 +194,12 @@ void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     int32_t* const sums = voice_bank.mix_buffer.data();
     const int32_t entries = 2 * std::max(count, 0);
     std::fill_n(sums, entries, 0);
+    const auto loop = voice_bank.interpolate == 0 ? mix_plain_stereo_scalar : mix_interpolating_stereo_scalar;
     for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
         Voice& voice = voice_bank.mix_voices[v];
-        const std::array<int32_t, 2> gains{
-            stereo_gain(voice.volume, PAN_RIGHT - voice.pan, voice_bank.master_volume),
-            stereo_gain(voice.volume, voice.pan, voice_bank.master_volume)};
-        if (audible(voice)) mix_voice_with_gains<2>(voice, sums, count, gains);
+        const int32_t left = stereo_gain(voice.volume, PAN_RIGHT - voice.pan, voice_bank.master_volume);
+        const int32_t right = stereo_gain(voice.volume, voice.pan, voice_bank.master_volume);
+        if (audible(voice)) loop(voice, sums, count, left, right);
     }
     convert(sums, entries, out, sixteen_bit);
 }

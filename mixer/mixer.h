@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "mixer/voice_bank.h"
 
@@ -25,6 +26,25 @@ inline constexpr int32_t MIX_S16LSB = 2;
 // (mono) or half of it (stereo).
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit);
 void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit);
+
+// A build of the plain mono voice loop: adds `count` output samples of one
+// audible working voice, at `gain`, into `sums`, and leaves the voice's
+// position (and, after a one-shot end, its step) where the samples took it.
+// Every build gives the scalar loop's sums exactly.
+using PlainMonoLoop = void (*)(Voice& voice, int32_t* sums, int32_t count, int32_t gain);
+
+struct PlainMonoBuild {
+    const char* name;
+    int32_t (*runs)();  // 1 when this CPU runs it; null: everywhere
+    PlainMonoLoop loop;
+};
+
+// The builds, fastest first; the scalar loop, last, runs everywhere. A new
+// build is a file of its own (its loop and its `runs` test) and a row here.
+std::span<const PlainMonoBuild> mix_plain_mono_builds();
+
+// The build mix_mono uses: the first whose `runs` holds. Chosen on the first call.
+PlainMonoLoop mix_plain_mono_loop();
 
 // Merges control voice `index` into its working copy: the replayer's position
 // and step replace the running ones only when it has set new ones since.

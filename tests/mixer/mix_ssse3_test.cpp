@@ -1,4 +1,5 @@
-// The SSSE3 plain mono loop against the scalar loop: for every voice, the same
+// Every faster build of the plain mono loop (the SSSE3 one, and any other in
+// mix_plain_mono_builds) against the scalar loop: for every voice, the same
 // sums and the same position and step afterwards, across loop ends, one-shot
 // ends, steps at and past the shuffle's limit, and gains past a 16-bit lane.
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 #include <ostream>
 #include <vector>
 
-#include "mixer/mix_ssse3.h"
+#include "mixer/mix_scalar.h"
+#include "mixer/mixer.h"
 #include "mixer/voice_bank.h"
 
 namespace {
@@ -115,10 +117,26 @@ void expect_same(const Mixed& vector, const Mixed& scalar) {
     EXPECT_EQ(vector.voice.step_frac, scalar.voice.step_frac);
 }
 
+// The builds to hold against the scalar loop: all but itself that run here.
+std::vector<PlainMonoBuild> faster_builds() {
+    std::vector<PlainMonoBuild> builds;
+    for (const PlainMonoBuild& build : mix_plain_mono_builds())
+        if (build.loop != mix_plain_mono_scalar && (build.runs == nullptr || build.runs() != 0))
+            builds.push_back(build);
+    return builds;
+}
+
+void expect_builds_same(const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls) {
+    for (const PlainMonoBuild& build : faster_builds()) {
+        SCOPED_TRACE(build.name);
+        expect_same(run(build.loop, c, data, calls), run(mix_plain_mono_scalar, c, data, calls));
+    }
+}
+
 class PlainMonoLoops : public ::testing::TestWithParam<VoiceCase> {
 protected:
     void SetUp() override {
-        if (mix_plain_mono_vector_runs() == 0) GTEST_SKIP() << "this CPU has no SSSE3";
+        if (faster_builds().empty()) GTEST_SKIP() << "this CPU runs no build but the scalar one";
     }
 };
 
@@ -131,8 +149,7 @@ TEST_P(PlainMonoLoops, GiveTheScalarLoopsSums) {
         {1, 1, 1}, {7, 8, 9}, {882, 882, 284}, {2048}, {0, 5000}};
     for (const auto& calls : call_sets) {
         SCOPED_TRACE(::testing::PrintToString(calls));
-        expect_same(run(mix_plain_mono_ssse3, c, sample.bytes.get(), calls),
-                    run(mix_plain_mono_scalar, c, sample.bytes.get(), calls));
+        expect_builds_same(c, sample.bytes.get(), calls);
     }
 }
 
@@ -142,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Voices, PlainMonoLoops, ::testing::ValuesIn(CASES),
 // Many voices of the kind a module gives (set_period steps, loops anywhere,
 // positions anywhere in the sample), each over a tick and a buffer.
 TEST(PlainMonoLoopsSweep, GiveTheScalarLoopsSumsForRandomVoices) {
-    if (mix_plain_mono_vector_runs() == 0) GTEST_SKIP() << "this CPU has no SSSE3";
+    if (faster_builds().empty()) GTEST_SKIP() << "this CPU runs no build but the scalar one";
     uint32_t x = 1;
     auto next = [&x](uint32_t below) {
         x = x * 1664525u + 1013904223u;
@@ -162,8 +179,7 @@ TEST(PlainMonoLoopsSweep, GiveTheScalarLoopsSumsForRandomVoices) {
                      << " position 0x" << std::hex << position << " step 0x" << step);
         const Sample sample(length);
         const std::vector<int32_t> calls = {882, 2048};
-        expect_same(run(mix_plain_mono_ssse3, c, sample.bytes.get(), calls),
-                    run(mix_plain_mono_scalar, c, sample.bytes.get(), calls));
+        expect_builds_same(c, sample.bytes.get(), calls);
     }
 }
 
