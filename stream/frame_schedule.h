@@ -1,13 +1,13 @@
-// When each frame happens, on the capture's virtual clock, in the three units
-// that meet there: milliseconds (what the demo's clock reads), output samples
-// (where the sound is) and replayer ticks (where the song is).
+// When each frame happens, on the virtual clock of a run drawn frame by frame
+// (stream/virtual_run.h), in the three units that meet there: milliseconds (what the demo's clock reads),
+// output samples (where the sound is) and replayer ticks (where the song is).
 //
 // Frame k happens at k / fps seconds exactly, fps being a fraction such as
 // 60000/1001 (NTSC's 59.94) or a whole number (60/1). The sound front runs one tick
 // before every 882 samples (44100 Hz at 50 ticks a second), tick n starting at
 // sample 882 n, so the tick heard during frame k is the last one started by
 // then. All of it is integer arithmetic on exact fractions, so no frame drifts
-// from its sound however long the capture.
+// from its sound however long the run.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,13 @@
 #include "stream/output_modes.h"
 #include "stream/wav_output.h"
 
-// The WAV output's samples a second: the demo's own mode, 16-bit at 44100 Hz.
-inline constexpr int64_t CAPTURE_RATE = SND_OUTPUT_MODES[SND_SDL_44100].rate;
-inline constexpr int64_t CAPTURE_TICKS_PER_SECOND = 50;  // the demo's tick rate
-inline constexpr int64_t CAPTURE_SAMPLES_PER_TICK = CAPTURE_RATE / CAPTURE_TICKS_PER_SECOND;
-inline constexpr int64_t CAPTURE_BUFFER_SAMPLES = WAV_OUTPUT_BUFFER_SAMPLES;  // one pump
-static_assert(CAPTURE_RATE % CAPTURE_TICKS_PER_SECOND == 0);
+// The stream of a virtual run: the WAV output in the demo's own mode, 16-bit
+// at 44100 Hz, at the demo's tick rate, pumped a buffer at a time.
+inline constexpr int64_t VIRTUAL_RATE = SND_OUTPUT_MODES[SND_SDL_44100].rate;
+inline constexpr int64_t VIRTUAL_TICKS_PER_SECOND = 50;
+inline constexpr int64_t VIRTUAL_SAMPLES_PER_TICK = VIRTUAL_RATE / VIRTUAL_TICKS_PER_SECOND;
+inline constexpr int64_t VIRTUAL_BUFFER_SAMPLES = WAV_OUTPUT_BUFFER_SAMPLES;  // one pump
+static_assert(VIRTUAL_RATE % VIRTUAL_TICKS_PER_SECOND == 0);
 
 // Frames a second as an exact fraction num / den, both positive and kept in
 // lowest terms by whoever makes one from text; a whole number converts to n/1.
