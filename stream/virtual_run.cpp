@@ -17,7 +17,8 @@ struct VirtualRun {
     std::string wav_path;
     uint32_t clock_ms = 0;
     int64_t buffers_mixed = 0;
-    std::vector<int32_t> tick_positions;  // the song position after each tick so far
+    VirtualFrame heard{0, SND_POSITION_BEFORE_START};  // what the frame last stepped to hears
+    std::vector<int32_t> tick_positions;               // the song position after each tick so far
 };
 
 VirtualRun run;
@@ -46,6 +47,8 @@ int32_t virtual_run_select_output() {
 
 uint32_t virtual_run_clock_ms() { return run.clock_ms; }
 
+VirtualFrame virtual_run_heard() { return run.heard; }
+
 bool virtual_run_frame(int64_t frame, VirtualFrame* heard) {
     run.clock_ms = frame_clock_ms(frame, run.fps);
     while (buffer_due(run.buffers_mixed, frame, run.fps))
@@ -55,7 +58,8 @@ bool virtual_run_frame(int64_t frame, VirtualFrame* heard) {
     // covers a front that schedules ticks otherwise.
     while (tick >= static_cast<int64_t>(run.tick_positions.size()))
         if (!mix_one_buffer()) return false;
-    *heard = VirtualFrame{tick, run.tick_positions[static_cast<size_t>(tick)]};
+    run.heard = VirtualFrame{tick, run.tick_positions[static_cast<size_t>(tick)]};
+    *heard = run.heard;
     return true;
 }
 

@@ -47,6 +47,10 @@ int32_t virtual_run_select_output();
 // The run's clock, in milliseconds: the moment of the frame last stepped to.
 uint32_t virtual_run_clock_ms();
 
+// What the frame last stepped to hears; before the first, tick 0 at
+// SND_POSITION_BEFORE_START.
+VirtualFrame virtual_run_heard();
+
 // Steps to frame k, which must not be earlier than the frame before: the
 // clock moves to its moment and every buffer that starts by then is mixed.
 // False when a buffer cannot be written (device_error says why).

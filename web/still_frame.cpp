@@ -64,11 +64,10 @@ EMSCRIPTEN_KEEPALIVE int32_t web_still_start(int32_t position, const char* song)
         demo_drain_events();
         if (heard.position >= position) {
             web_gl_set_drawing(true);
-            demo_draw_frame(heard.position);
+            demo_draw_frame(FrameSource::VIRTUAL);
             break;
         }
-        demo_draw_frame(heard.position);
-        demo_finish_frame(heard.position);
+        demo_finish_frame(demo_draw_frame(FrameSource::VIRTUAL));
     }
     web_page_still_done(position);
     return 1;

@@ -300,7 +300,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     const bool timed = o_.timing && recorded;
     demo_drain_events();
     const double start = timing_now_ms();
-    demo_draw_frame(position);
+    demo_draw_frame(FrameSource::VIRTUAL);
     double ms = 0.0;
     if (timed) {
         glFinish();
