@@ -101,6 +101,24 @@ int32_t position_at(uint64_t sample) {
     return position;
 }
 
+// One sample as the history holds it: its 16-bit value (high byte first in a
+// 16-bit stream), or its byte.
+inline uint64_t sample_value(const uint8_t* at, int32_t bytes_per_sample) {
+    return bytes_per_sample == 2 ? uint64_t{at[0]} << 8 | at[1] : at[0];
+}
+
+// Sample i of the buffer into the word being filled, which is stored when it
+// is full or the buffer ends, so a reader finds every sample mixed so far.
+void record_one(const uint8_t* stream, int32_t i, int32_t samples, int32_t bytes_per_sample) {
+    const uint64_t sample = samples_mixed + static_cast<uint64_t>(i);
+    const uint64_t lane = sample % SAMPLES_PER_WORD;
+    const uint64_t value = sample_value(stream + i * bytes_per_sample, bytes_per_sample);
+    filling = (lane == 0 ? 0 : filling) | value << (16 * lane);
+    if (lane == SAMPLES_PER_WORD - 1 || i == samples - 1) {
+        history[(sample / SAMPLES_PER_WORD) % HISTORY_WORDS].store(filling, std::memory_order_relaxed);
+    }
+}
+
 }  // namespace
 
 int64_t snd_now_us() {
@@ -138,16 +156,22 @@ void snd_audible_tick(int32_t sample_in_buffer, int32_t position) {
 }
 
 void snd_audible_end_buffer(const uint8_t* stream, int32_t samples, int32_t bytes_per_sample) {
-    for (int32_t i = 0; i < samples; ++i) {
-        const uint64_t sample = samples_mixed + static_cast<uint64_t>(i);
-        const uint8_t* at = stream + i * bytes_per_sample;
-        const uint64_t value = bytes_per_sample == 2 ? uint64_t{at[0]} << 8 | at[1] : at[0];
-        const uint64_t lane = sample % SAMPLES_PER_WORD;
-        filling = (lane == 0 ? 0 : filling) | value << (16 * lane);
-        if (lane == SAMPLES_PER_WORD - 1 || i == samples - 1) {
-            history[(sample / SAMPLES_PER_WORD) % HISTORY_WORDS].store(filling, std::memory_order_relaxed);
-        }
+    // Sample by sample only where a word is shared with the buffer before
+    // (the head) or after (the tail); in between four samples a word, each
+    // word built whole and stored once.
+    int32_t i = 0;
+    for (; i < samples && (samples_mixed + static_cast<uint64_t>(i)) % SAMPLES_PER_WORD != 0; ++i) {
+        record_one(stream, i, samples, bytes_per_sample);
     }
+    for (; i + SAMPLES_PER_WORD <= samples; i += SAMPLES_PER_WORD) {
+        uint64_t word = 0;
+        for (int64_t lane = 0; lane < SAMPLES_PER_WORD; ++lane) {
+            word |= sample_value(stream + (i + lane) * bytes_per_sample, bytes_per_sample) << (16 * lane);
+        }
+        history[((samples_mixed + static_cast<uint64_t>(i)) / SAMPLES_PER_WORD) % HISTORY_WORDS].store(
+            word, std::memory_order_relaxed);
+    }
+    for (; i < samples; ++i) record_one(stream, i, samples, bytes_per_sample);
 
     const uint32_t sequence = buffer_sequence.load(std::memory_order_relaxed);
     buffer_sequence.store(sequence + 1, std::memory_order_relaxed);

@@ -30,7 +30,11 @@ FrameSound snd_frame_sound_take(FrameSource source) {
             if (snd_audible(snd_now_us(), &heard) != 0)
                 return FrameSound{heard.position, heard.scope, heard.scope_bytes};
             return last_mixed(snd_position());
-        case FrameSource::VIRTUAL: return last_mixed(virtual_run_heard().position);
+        case FrameSource::VIRTUAL: {
+            int32_t bytes = 0;
+            const uint8_t* scope = virtual_run_scope(&bytes);
+            return FrameSound{virtual_run_heard().position, scope, bytes};
+        }
         case FrameSource::LIVE: break;
     }
     return last_mixed(snd_position());

@@ -15,11 +15,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mixer/mixer.h"
 #include "mixer/voice_bank.h"
 #include "stream/front.h"
 #include "stream/schedule.h"
-#include "stream/scope.h"
 
 namespace {
 
@@ -46,8 +49,9 @@ struct WavFile {
     int32_t bytes_per_sample = 0;  // 1 (unsigned 8-bit) or 2 (signed 16-bit)
     uint32_t data_bytes = 0;
     int32_t good = 1;
-    bool declared = false;        // a stream: the header's lengths are final
-    uint32_t declared_bytes = 0;  // then the data bytes it holds at the end
+    bool declared = false;          // a stream: the header's lengths are final
+    uint32_t declared_bytes = 0;    // then the data bytes it holds at the end
+    int32_t last_buffer_bytes = 0;  // what the last pump mixed into wav_stream
 };
 
 WavFile wav;
@@ -120,6 +124,23 @@ void wav_close() {
     }
 }
 
+// Swaps the bytes of each 16-bit sample: on x86 sixteen bytes at a time, as
+// two shifts and an or of 16-bit words.
+void swap_byte_pairs(const uint8_t* from, uint8_t* to, int32_t length) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= length; i += 16) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8)));
+    }
+#endif
+    for (; i + 1 < length; i += 2) {
+        to[i] = from[i + 1];
+        to[i + 1] = from[i];
+    }
+}
+
 void wav_idle() {}
 void wav_reset() { voice_bank_reset(wav.rate); }
 
@@ -150,7 +171,7 @@ int32_t wav_output_install_fd(int fd, int32_t rate, int64_t samples) {
     }
     std::setvbuf(file, wav_write_buffer.data(), _IOFBF, wav_write_buffer.size());
     const auto declared_bytes = declared ? static_cast<uint32_t>(samples * bytes_per_sample) : 0;
-    wav = WavFile{file, rate, bytes_per_sample, 0, 1, declared, declared_bytes};
+    wav = WavFile{file, rate, bytes_per_sample, 0, 1, declared, declared_bytes, 0};
     const auto header = make_header(wav.rate, wav.bytes_per_sample, declared_bytes);
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
         fail("cannot write WAV file", std::strerror(errno));
@@ -222,15 +243,12 @@ int32_t wav_output_pump() {
         return 0;
     }
     // As snd_audio_callback, but 16-bit samples are mixed low byte first,
-    // WAV's order; the scope still gets them high byte first. U8 is already
-    // WAV's form.
-    if (wav.bytes_per_sample == 2) {
-        snd_mix_stream(wav_stream.data(), length, MIX_S16LSB);
-        snd_scope_publish_s16lsb(wav_stream.data(), length);
-    } else {
-        snd_mix_stream(wav_stream.data(), length, MIX_U8);
-        snd_scope_publish(wav_stream.data(), length);
-    }
+    // WAV's order (U8 is already WAV's form), and nothing but the mixing and
+    // the write is done per sample: no record of what is heard (nobody hears
+    // a file as it is written) and no scope copy (wav_output_scope_copy makes
+    // one for a frame that draws this buffer).
+    snd_mix_stream(wav_stream.data(), length, wav.bytes_per_sample == 2 ? MIX_S16LSB : MIX_U8, false);
+    wav.last_buffer_bytes = length;
     if (std::fwrite(wav_stream.data(), 1, bytes, wav.file) != bytes) {
         fail("cannot write WAV file", std::strerror(errno));
         return 0;
@@ -259,6 +277,16 @@ int32_t wav_output_truncate(uint32_t samples) {
     }
     wav.data_bytes = static_cast<uint32_t>(keep);
     return 1;
+}
+
+int32_t wav_output_scope_copy(uint8_t* to) {
+    const int32_t bytes = wav.last_buffer_bytes;
+    if (wav.bytes_per_sample == 2) {
+        swap_byte_pairs(wav_stream.data(), to, bytes);
+    } else if (bytes > 0) {
+        std::memcpy(to, wav_stream.data(), static_cast<size_t>(bytes));
+    }
+    return bytes;
 }
 
 uint32_t wav_output_samples() {

@@ -58,6 +58,11 @@ int32_t snd_select_wav_fd(int fd, int32_t rate, int64_t samples);
 // 0 when no file is open or the write failed (device_error says why).
 int32_t wav_output_pump();
 
+// The buffer the last pump mixed, in the scope's byte order (16-bit samples
+// high byte first, as SDL audio gives them), copied to `to`, which holds at
+// least SND_MAX_BUFFER_BYTES; its length in bytes (0 before the first pump).
+int32_t wav_output_scope_copy(uint8_t* to);
+
 // Cuts the file being written back to its first `samples` samples (no effect
 // when it holds fewer), so a render can end exactly on a tick. 1, or 0 on an
 // error (device_error says why); a stream cannot be cut.
