@@ -191,10 +191,7 @@ void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t ga
     }
 }
 
-int32_t mix_plain_mono_ssse3_runs() {
-    static const bool runs = cpu_has_ssse3();
-    return runs ? 1 : 0;
-}
+int32_t mix_plain_mono_ssse3_runs() { return cpu_has_ssse3() ? 1 : 0; }
 
 #else
 

@@ -3,14 +3,16 @@
 // Also the merge of one voice (snapshot_voice) and the position step
 // (advance_position) they are built from, and the choice of the plain mono
 // loop's build for this CPU. The voice loops themselves are files of their own
-// (mix_scalar.cpp, mix_ssse3.cpp).
+// (mix_scalar.cpp, mix_ssse3.cpp, mix_avx2.cpp).
 #include "mixer/mixer.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "mixer/fixed32.h"
+#include "mixer/mix_avx2.h"
 #include "mixer/mix_scalar.h"
 #include "mixer/mix_ssse3.h"
 
@@ -57,8 +59,9 @@ constexpr int32_t unsigned_gain(uint32_t product) {
 }
 
 // clang-format off
-constexpr std::array<PlainMonoBuild, 2> PLAIN_MONO_BUILDS = {{
+constexpr std::array<PlainMonoBuild, 3> PLAIN_MONO_BUILDS = {{
     // name     runs on this CPU             loop
+    {"avx2",    mix_plain_mono_avx2_runs,    mix_plain_mono_avx2},
     {"ssse3",   mix_plain_mono_ssse3_runs,   mix_plain_mono_ssse3},
     {"scalar",  nullptr,                     mix_plain_mono_scalar},
 }};
@@ -90,7 +93,15 @@ void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_b
 std::span<const PlainMonoBuild> mix_plain_mono_builds() { return PLAIN_MONO_BUILDS; }
 
 PlainMonoLoop mix_plain_mono_loop() {
-    static const PlainMonoLoop loop = first_build_that_runs();
+    // Chosen once; a race between two first calls stores the same loop twice.
+    // (An atomic rather than a function-local static: that would need
+    // libstdc++'s guard at run time, which a file render does without.)
+    static constinit std::atomic<PlainMonoLoop> chosen{nullptr};
+    PlainMonoLoop loop = chosen.load(std::memory_order_relaxed);
+    if (loop == nullptr) {
+        loop = first_build_that_runs();
+        chosen.store(loop, std::memory_order_relaxed);
+    }
     return loop;
 }
 

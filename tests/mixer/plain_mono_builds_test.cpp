@@ -1,7 +1,8 @@
-// Every faster build of the plain mono loop (the SSSE3 one, and any other in
-// mix_plain_mono_builds) against the scalar loop: for every voice, the same
-// sums and the same position and step afterwards, across loop ends, one-shot
-// ends, steps at and past the shuffle's limit, and gains past a 16-bit lane.
+// Every faster build of the plain mono loop (the AVX2 and SSSE3 ones, and any
+// other in mix_plain_mono_builds) against the scalar loop: for every voice, the
+// same sums and the same position and step afterwards, across loop ends,
+// one-shot ends, steps at and past the shuffles' limits, and gains past a
+// 16-bit lane.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,7 +35,8 @@ void PrintTo(const VoiceCase& c, std::ostream* os) { *os << c.name; }
 constexpr uint64_t STEP_428 = 0x301B1E00;
 constexpr uint64_t STEP_113 = 0xB634E100;
 constexpr uint64_t STEP_113_22050 = ONE_BYTE + 0x6C69C300;
-constexpr uint64_t STEP_LIMIT = 15ull << 29;  // 15/8 byte: the shuffle's largest
+constexpr uint64_t STEP_LIMIT = 15ull << 29;       // 15/8 byte: the shuffle's largest
+constexpr uint64_t STEP_INTERLEAVED = 5ull << 30;  // 5/4 byte: AVX2's largest for its interleaved halves
 
 const VoiceCase CASES[] = {
     {"one_shot_runs_off_its_end", 3000, 0, 0, 2500 * ONE_BYTE, STEP_113, 129},
@@ -50,6 +52,10 @@ const VoiceCase CASES[] = {
     {"position_past_the_end", 500, 0, 0, 700 * ONE_BYTE, STEP_428, 129},
     {"position_about_to_wrap", 500, 100, 400, 0xFFFFFFFDull * ONE_BYTE, STEP_113, 129},
     {"step_at_the_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_LIMIT, 129},
+    {"step_at_the_interleaved_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_INTERLEAVED, 129},
+    {"step_past_the_interleaved_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_INTERLEAVED + 0x100,
+     129},
+    {"fast_loop_at_the_sample_end", 300, 100, 300, 250 * ONE_BYTE, STEP_LIMIT - 0x100, 129},
     {"step_past_the_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_LIMIT + 0x100, 129},
     {"step_with_bits_below_24", 4000, 0, 4000, 0x7FFFFFFF, 0x80000001, 129},
     {"step_backwards", 600, 100, 500, 300 * ONE_BYTE, 0ull - STEP_113, 129},
