@@ -6,9 +6,9 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 int64_t snd_audible_latency_us = 0;
 
@@ -122,9 +122,11 @@ void record_one(const uint8_t* stream, int32_t i, int32_t samples, int32_t bytes
 }  // namespace
 
 int64_t snd_now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    // CLOCK_MONOTONIC is what std::chrono::steady_clock reads; asked directly,
+    // it keeps libstdc++ out of a file render (tools/modrender/modrender.cpp).
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * US_PER_SECOND + now.tv_nsec / 1000;
 }
 
 void snd_audible_reset(int32_t rate) {
