@@ -122,11 +122,15 @@ __attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& 
         low = low_window;
         high = high_window;
     }
+    // Lane k's offset (bits 24 up of its sum) goes to the high byte of word
+    // 2k for the first four reads and of word 2k + 1 for the other four: the
+    // first sums shifted down a word, blended with the others' high words.
+    // The low bytes keep fraction bits, and with bit 7 set on them the
+    // shuffle writes 0 there.
     const __m256i first_four = _mm256_srli_epi32(_mm256_add_epi32(from, run.ahead_low), 16);
-    const __m256i other_four = _mm256_and_si256(_mm256_add_epi32(from, run.ahead_high),
-                                                _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u)));
+    const __m256i other_four = _mm256_add_epi32(from, run.ahead_high);
     const __m256i picks =
-        _mm256_or_si256(_mm256_or_si256(first_four, other_four), _mm256_set1_epi32(0x00800080));
+        _mm256_or_si256(_mm256_blend_epi16(first_four, other_four, 0xAA), _mm256_set1_epi32(0x00800080));
     const __m256i bytes = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data + low))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data + high)), 1);
