@@ -108,7 +108,7 @@ void BM_plain_mono_loop(benchmark::State& state) {
     Voice voice = voice_bank.control_voices[0];
     std::vector<int32_t> sums(BUFFER_SAMPLES);
     for (auto _ : state) {
-        loop(voice, sums.data(), BUFFER_SAMPLES, 129);
+        loop(voice, sums.data(), BUFFER_SAMPLES, 129, SumMode::ADD);
         benchmark::DoNotOptimize(sums.data());
         benchmark::ClobberMemory();
     }

@@ -45,8 +45,11 @@ namespace {
 
 // This file's own copy of the reference loop (voice_loop.h), for the voices
 // and the samples the blocks leave.
-void mix_plain(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
+void mix_plain(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
+    if (mode == SumMode::STORE)
+        mix_voice_looping_or_not<false, 1, true>(voice, sums, count, std::array<int32_t, 1>{gain});
+    else
+        mix_voice_looping_or_not<false, 1, false>(voice, sums, count, std::array<int32_t, 1>{gain});
 }
 
 #if GLIM_MIX_AVX2
@@ -103,7 +106,7 @@ struct Run {
 // positions in `starts` (whole parts `low` and `high`), added into `out`. Far
 // from the end each window starts at its half's first byte; near it
 // (NearEnd), at most at the sample's last 16 bytes.
-template <bool Interleaved, bool NearEnd>
+template <bool Interleaved, bool NearEnd, bool Store>
 __attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& run, __m128i starts,
                                                                      uint32_t low, uint32_t high,
                                                                      int32_t* out) {
@@ -138,9 +141,15 @@ __attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& 
     const __m256i even = _mm256_srai_epi32(_mm256_madd_epi16(samples, run.gains_even), 8);
     const __m256i odd = _mm256_srai_epi32(_mm256_madd_epi16(samples, run.gains_odd), 8);
     auto* const at = reinterpret_cast<__m256i*>(out);
-    if constexpr (Interleaved) {
+    if constexpr (Interleaved && Store) {
+        _mm256_storeu_si256(at, even);
+        _mm256_storeu_si256(at + 1, odd);
+    } else if constexpr (Interleaved) {
         _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), even));
         _mm256_storeu_si256(at + 1, _mm256_add_epi32(_mm256_loadu_si256(at + 1), odd));
+    } else if constexpr (Store) {
+        _mm256_storeu_si256(at, _mm256_permute2x128_si256(even, odd, 0x20));
+        _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(even, odd, 0x31));
     } else {
         _mm256_storeu_si256(
             at, _mm256_add_epi32(_mm256_loadu_si256(at), _mm256_permute2x128_si256(even, odd, 0x20)));
@@ -151,25 +160,27 @@ __attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& 
 
 // `blocks` blocks from `position` on, into `out`; `position` moves past them.
 // The halves' starts advance together in one register, as two 64-bit words.
-template <bool Interleaved, bool NearEnd>
+template <bool Interleaved, bool NearEnd, bool Store>
 __attribute__((target("avx2"), always_inline)) inline void mix_run(const Run& run, uint64_t& position,
                                                                    uint64_t block_step, int32_t blocks,
                                                                    int32_t* out) {
     __m128i starts =
         _mm_set_epi64x(static_cast<int64_t>(position + run.high_start), static_cast<int64_t>(position));
     const __m128i advance = _mm_set1_epi64x(static_cast<int64_t>(block_step));
+#pragma GCC unroll 2
     for (int32_t b = 0; b < blocks; ++b, out += BLOCK, position += block_step) {
-        mix_block<Interleaved, NearEnd>(run, starts, static_cast<uint32_t>(position >> 32),
-                                        static_cast<uint32_t>((position + run.high_start) >> 32), out);
+        mix_block<Interleaved, NearEnd, Store>(run, starts, static_cast<uint32_t>(position >> 32),
+                                               static_cast<uint32_t>((position + run.high_start) >> 32), out);
         starts = _mm_add_epi64(starts, advance);
     }
 }
 
 // Mixes from `n` on while the step stays as it was at the start; returns where
 // it stopped: `count`, or the sample after a one-shot end (step now 0).
-template <bool Interleaved>
+template <bool Interleaved, bool Store>
 __attribute__((target("avx2"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n, int32_t count,
                                                    int32_t gain) {
+    constexpr SumMode mode = Store ? SumMode::STORE : SumMode::ADD;
     const uint64_t step = voice_step(voice).raw;
     const uint64_t block_step = BLOCK * step;
     const auto lane = static_cast<int32_t>(step >> FRAC_CUT);
@@ -200,16 +211,16 @@ __attribute__((target("avx2"))) int32_t mix_blocks(Voice& voice, int32_t* sums, 
             const uint64_t last_far_block = last_window_start - run.high_start;
             far = std::min(plain, 1 + blocks_ending_by(position, block_step, last_far_block, plain));
         }
-        mix_run<Interleaved, false>(run, position, block_step, far, sums + n);
+        mix_run<Interleaved, false, Store>(run, position, block_step, far, sums + n);
         n += far * BLOCK;
-        mix_run<Interleaved, true>(run, position, block_step, plain - far, sums + n);
+        mix_run<Interleaved, true, Store>(run, position, block_step, plain - far, sums + n);
         n += (plain - far) * BLOCK;
         store_position(voice, Fixed32{position});
         if (n == count) return n;
         // A boundary within the next block, or the call's last few samples:
         // the reference loop takes one block's worth and applies its rules.
         const int32_t tail = std::min(BLOCK, count - n);
-        mix_plain(voice, sums + n, tail, gain);
+        mix_plain(voice, sums + n, tail, gain, mode);
         n += tail;
         if (n == count || voice_step(voice).raw != step) return n;
         position = voice_position(voice).raw;
@@ -227,17 +238,22 @@ bool cpu_has_avx2() {
 
 #if GLIM_MIX_AVX2
 
-void mix_plain_mono_avx2(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+void mix_plain_mono_avx2(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
     int32_t n = 0;
     // The step changes within a call only when a one-shot ends (to 0); the
     // blocks then start again with the new one.
     while (n < count) {
         if (!shuffle_fits(voice, gain)) {
-            mix_plain(voice, sums + n, count - n, gain);
+            mix_plain(voice, sums + n, count - n, gain, mode);
             return;
         }
-        n = voice_step(voice).raw <= MAX_INTERLEAVED_STEP ? mix_blocks<true>(voice, sums, n, count, gain)
-                                                          : mix_blocks<false>(voice, sums, n, count, gain);
+        const bool interleaved = voice_step(voice).raw <= MAX_INTERLEAVED_STEP;
+        if (mode == SumMode::STORE)
+            n = interleaved ? mix_blocks<true, true>(voice, sums, n, count, gain)
+                            : mix_blocks<false, true>(voice, sums, n, count, gain);
+        else
+            n = interleaved ? mix_blocks<true, false>(voice, sums, n, count, gain)
+                            : mix_blocks<false, false>(voice, sums, n, count, gain);
     }
 }
 
@@ -245,8 +261,8 @@ int32_t mix_plain_mono_avx2_runs() { return cpu_has_avx2() ? 1 : 0; }
 
 #else
 
-void mix_plain_mono_avx2(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_plain(voice, sums, count, gain);
+void mix_plain_mono_avx2(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
+    mix_plain(voice, sums, count, gain, mode);
 }
 
 int32_t mix_plain_mono_avx2_runs() { return 0; }

@@ -99,15 +99,17 @@ struct Mixed {
 };
 
 // Runs `loop` over consecutive calls of the given lengths into sums that
-// start non-zero, as they do for every voice after the first.
-Mixed run(PlainMonoLoop loop, const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls) {
+// start non-zero, as they do for every voice after the first (and as
+// garbage for the first, which stores over them).
+Mixed run(PlainMonoLoop loop, const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls,
+          SumMode mode, int32_t start = 1) {
     Mixed m{{}, make_voice(c, data)};
     int32_t total = 0;
     for (int32_t n : calls) total += n;
-    for (int32_t i = 0; i < total; ++i) m.sums.push_back(i * 37 - 9000);
+    for (int32_t i = 0; i < total; ++i) m.sums.push_back(start * (i * 37 - 9000));
     int32_t at = 0;
     for (int32_t n : calls) {
-        loop(m.voice, m.sums.data() + at, n, c.gain);
+        loop(m.voice, m.sums.data() + at, n, c.gain, mode);
         at += n;
     }
     return m;
@@ -132,10 +134,21 @@ std::vector<PlainMonoBuild> faster_builds() {
     return builds;
 }
 
+// Both ways of putting the products: added to the sums, and stored over
+// them, which must be what adding to cleared sums gives.
 void expect_builds_same(const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls) {
+    {
+        SCOPED_TRACE("the scalar loop storing");
+        expect_same(run(mix_plain_mono_scalar, c, data, calls, SumMode::STORE),
+                    run(mix_plain_mono_scalar, c, data, calls, SumMode::ADD, 0));
+    }
     for (const PlainMonoBuild& build : faster_builds()) {
-        SCOPED_TRACE(build.name);
-        expect_same(run(build.loop, c, data, calls), run(mix_plain_mono_scalar, c, data, calls));
+        for (const SumMode mode : {SumMode::ADD, SumMode::STORE}) {
+            SCOPED_TRACE(::testing::Message()
+                         << build.name << (mode == SumMode::STORE ? " storing" : " adding"));
+            expect_same(run(build.loop, c, data, calls, mode),
+                        run(mix_plain_mono_scalar, c, data, calls, mode));
+        }
     }
 }
 
