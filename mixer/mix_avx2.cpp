@@ -102,19 +102,20 @@ struct Run {
     __m256i gains_odd;     // the other way round
 };
 
-// Sixteen output samples from the block whose halves start at the two 32.32
-// positions in `starts` (whole parts `low` and `high`), added into `out`. Far
-// from the end each window starts at its half's first byte; near it
-// (NearEnd), at most at the sample's last 16 bytes.
+// Sixteen output samples from the block whose halves start at the 32.32
+// positions in `starts` (the first 64-bit word of each 128-bit half; whole
+// parts `low` and `high`), added into `out`. Far from the end each window
+// starts at its half's first byte; near it (NearEnd), at most at the sample's
+// last 16 bytes.
 template <bool Interleaved, bool NearEnd, bool Store>
-__attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& run, __m128i starts,
+__attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& run, __m256i starts,
                                                                      uint32_t low, uint32_t high,
                                                                      int32_t* out) {
-    // The two positions' fraction words, each in the four lanes of its half,
-    // cut to the 24 bits the lanes keep.
-    __m256i from = _mm256_srli_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(starts),
-                                                                 _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2)),
-                                     FRAC_CUT);
+    // Each half's fraction word cut to the 24 bits the lanes keep (its bytes
+    // 1 to 3), in the four lanes of the half: one in-half shuffle.
+    const __m256i fraction_bytes = _mm256_setr_epi8(1, 2, 3, -1, 1, 2, 3, -1, 1, 2, 3, -1, 1, 2, 3, -1, 1, 2,
+                                                    3, -1, 1, 2, 3, -1, 1, 2, 3, -1, 1, 2, 3, -1);
+    __m256i from = _mm256_shuffle_epi8(starts, fraction_bytes);
     if constexpr (NearEnd) {
         const uint32_t low_window = std::min(low, run.last_window);
         const uint32_t high_window = std::min(high, run.last_window);
@@ -159,19 +160,20 @@ __attribute__((target("avx2"), always_inline)) inline void mix_block(const Run& 
 }
 
 // `blocks` blocks from `position` on, into `out`; `position` moves past them.
-// The halves' starts advance together in one register, as two 64-bit words.
+// The halves' starts advance together in one register, one in the first
+// 64-bit word of each 128-bit half.
 template <bool Interleaved, bool NearEnd, bool Store>
 __attribute__((target("avx2"), always_inline)) inline void mix_run(const Run& run, uint64_t& position,
                                                                    uint64_t block_step, int32_t blocks,
                                                                    int32_t* out) {
-    __m128i starts =
-        _mm_set_epi64x(static_cast<int64_t>(position + run.high_start), static_cast<int64_t>(position));
-    const __m128i advance = _mm_set1_epi64x(static_cast<int64_t>(block_step));
+    __m256i starts = _mm256_set_epi64x(0, static_cast<int64_t>(position + run.high_start), 0,
+                                       static_cast<int64_t>(position));
+    const __m256i advance = _mm256_set1_epi64x(static_cast<int64_t>(block_step));
 #pragma GCC unroll 2
     for (int32_t b = 0; b < blocks; ++b, out += BLOCK, position += block_step) {
         mix_block<Interleaved, NearEnd, Store>(run, starts, static_cast<uint32_t>(position >> 32),
                                                static_cast<uint32_t>((position + run.high_start) >> 32), out);
-        starts = _mm_add_epi64(starts, advance);
+        starts = _mm256_add_epi64(starts, advance);
     }
 }
 
