@@ -279,7 +279,8 @@ print(f"Measured at commit {measured}" + (f", the before column at {before_name}
 print()
 table(f"{seconds} s rendered", lambda r: r[1], 2)
 if any(r[3] for r in rows):
-    table("Whole song, once through as each player plays it", lambda r: r[3], 4)
+    table("Whole song, once through as each player plays it (compare the sample counts: "
+          "players do not all end a song at the same row)", lambda r: r[3], 4)
 
 print("Peak memory (maximum resident set, MiB), one fixed render each")
 print()
