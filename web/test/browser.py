@@ -25,6 +25,7 @@ from selenium.webdriver.remote.remote_connection import RemoteConnection
 # own long task (the test mode's frames) runs well inside it.
 COMMAND_SECONDS = 120
 LOAD_SECONDS = 30
+RESIZE_SECONDS = 10
 POLL_SECONDS = 0.1
 
 # Headless, WebGL drawn on the CPU (there is no GPU), silent; and nothing
@@ -118,13 +119,24 @@ class Browser:
         return f" (chromedriver: {' | '.join(lines[-3:])})" if lines else ""
 
     # Headless Chromium draws a window's frame too, so the page gets less
-    # than --window-size: the window grows by what is missing.
+    # than --window-size: the window grows by the frame's size. The page
+    # learns of a new size a little later, its inner and outer size at once.
     def _fit_viewport(self, width, height):
-        inner = self.evaluate("[innerWidth, innerHeight]")
-        self.driver.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
-        inner = self.evaluate("[innerWidth, innerHeight]")
-        if inner != [width, height]:
-            raise BrowserError(f"the page has {inner[0]} x {inner[1]} pixels, not {width} x {height}")
+        end = time.monotonic() + RESIZE_SECONDS
+        asked = None
+        while True:
+            inner_width, inner_height, outer_width, outer_height = self.evaluate(
+                "[innerWidth, innerHeight, outerWidth, outerHeight]")
+            if (inner_width, inner_height) == (width, height):
+                return
+            if time.monotonic() > end:
+                raise BrowserError(f"the page has {inner_width} x {inner_height} pixels, not {width} x {height}, "
+                                   f"{RESIZE_SECONDS} s after the window's resize")
+            window = (width + outer_width - inner_width, height + outer_height - inner_height)
+            if window != asked:
+                self.driver.set_window_rect(width=window[0], height=window[1])
+                asked = window
+            time.sleep(POLL_SECONDS)
 
     def open(self, url, before_load=None):
         """Loads url; before_load is script run in every new document before the page's own."""
