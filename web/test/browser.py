@@ -93,30 +93,21 @@ class Browser:
         for flag in flags:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver_log = os.path.join(self.scratch, "chromedriver.log")
         # What Chromium keeps beside the profile (crash reports, caches) goes
         # to the scratch folder too, not into the user's home.
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
                    XDG_CACHE_HOME=os.path.join(self.scratch, "cache"))
         # Its own process group, which Chromium's processes join: all go together.
         self.service = Service(program("CHROMEDRIVER", "chromedriver", "chromium-driver"), env=env,
-                               log_path=self.driver_log, popen_kw={"start_new_session": True})
+                               popen_kw={"start_new_session": True})
         RemoteConnection.set_timeout(COMMAND_SECONDS)
         try:
             self.driver = webdriver.Chrome(service=self.service, options=options)
         except WebDriverException as error:
-            raise BrowserError(f"chromium did not start under chromedriver: {one_line(error)}{self._driver_log_tail()}")
+            raise BrowserError(f"chromium did not start under chromedriver: {one_line(error)}")
         self.driver.set_page_load_timeout(LOAD_SECONDS)
         self.driver.set_script_timeout(COMMAND_SECONDS / 2)
         self._fit_viewport(width, height)
-
-    def _driver_log_tail(self):
-        try:
-            with open(self.driver_log, errors="replace") as log:
-                lines = [line.strip() for line in log if "SEVERE" in line or "ERROR" in line]
-        except OSError:
-            return ""
-        return f" (chromedriver: {' | '.join(lines[-3:])})" if lines else ""
 
     # Headless Chromium draws a window's frame too, so the page gets less
     # than --window-size: the window grows by the frame's size. The page
