@@ -110,23 +110,21 @@ class Browser:
         self._fit_viewport(width, height)
 
     # Headless Chromium draws a window's frame too, so the page gets less
-    # than --window-size: the window grows by the frame's size. The page
-    # learns of a new size a little later, its inner and outer size at once.
+    # than --window-size: the window grows by what the page lacks. The page
+    # learns of a new size a little later, and just after the start it may
+    # see a size of the moment: a new size seen is measured again.
     def _fit_viewport(self, width, height):
         end = time.monotonic() + RESIZE_SECONDS
-        asked = None
-        while True:
-            inner_width, inner_height, outer_width, outer_height = self.evaluate(
-                "[innerWidth, innerHeight, outerWidth, outerHeight]")
-            if (inner_width, inner_height) == (width, height):
-                return
+        measured = None
+        while (inner := self.evaluate("[innerWidth, innerHeight]")) != [width, height]:
             if time.monotonic() > end:
-                raise BrowserError(f"the page has {inner_width} x {inner_height} pixels, not {width} x {height}, "
+                raise BrowserError(f"the page has {inner[0]} x {inner[1]} pixels, not {width} x {height}, "
                                    f"{RESIZE_SECONDS} s after the window's resize")
-            window = (width + outer_width - inner_width, height + outer_height - inner_height)
-            if window != asked:
-                self.driver.set_window_rect(width=window[0], height=window[1])
-                asked = window
+            if inner != measured:
+                window = self.driver.get_window_rect()
+                self.driver.set_window_rect(width=max(width, window["width"] + width - inner[0]),
+                                            height=max(height, window["height"] + height - inner[1]))
+                measured = inner
             time.sleep(POLL_SECONDS)
 
     def open(self, url, before_load=None):
