@@ -110,11 +110,16 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// The whole module file, whatever its size. Its buffer lives until the
-// process ends: the replayer plays the samples where they lie.
+// The whole module file, whatever its size. The replayer plays the samples
+// where they lie, so it lives as long as the render.
 struct ModuleImage {
     uint8_t* bytes = nullptr;
     size_t size = 0;
+
+    ModuleImage() = default;
+    ModuleImage(const ModuleImage&) = delete;
+    ModuleImage& operator=(const ModuleImage&) = delete;
+    ~ModuleImage() { std::free(bytes); }
 };
 
 bool read_whole(const char* path, ModuleImage& image, const char*& why) {
@@ -152,7 +157,8 @@ bool read_whole(const char* path, ModuleImage& image, const char*& why) {
         size += static_cast<size_t>(got);
     }
     close(fd);
-    image = ModuleImage{bytes, size};
+    image.bytes = bytes;
+    image.size = size;
     return true;
 }
 
