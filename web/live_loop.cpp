@@ -1,11 +1,15 @@
 // The demo played live in the page. The browser owns the loop: it calls one
 // turn per animation frame, and the audio callbacks and the timer run between
 // turns on the same thread. So the wait for the first row, a busy poll in
-// the native program, is a state of the loop here, asked once a turn.
+// the native program, is a state of the loop here, asked once a turn. After
+// the end the page may start it again: a second run begins as the first did,
+// from the song's first sample and a cleared picture.
 #include <emscripten/emscripten.h>
 
 #include "demo/runtime.h"
 #include "sound/query.h"
+#include "sound/schedule.h"
+#include "web/gl_compat.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
 
@@ -15,6 +19,18 @@ enum class LiveState { WAITING_FOR_FIRST_ROW, RUNNING, ENDED };
 
 LiveState live_state = LiveState::ENDED;
 int32_t frames_drawn = 0;
+int32_t runs_started = 0;
+
+// What a run leaves behind that start-up does not set again: the tick carried
+// into the next buffer, the samples' trigger ages, the GL state of the last
+// frame, and the page's own counts.
+void forget_last_run() {
+    snd_carry = 0;
+    for (auto& age : snd_trigger_age) age.store(SND_TRIGGER_AGE_NEVER, std::memory_order_relaxed);
+    web_gl_reset();
+    web_audio_forget();
+    frames_drawn = 0;
+}
 
 void live_turn() {
     switch (live_state) {
@@ -39,9 +55,12 @@ void live_turn() {
 
 extern "C" {
 
-// Called from the page's click, so that the sound may start. 1 when the demo
-// runs; 0 when start-up failed (it has said why on standard error).
+// Called from the page's click, so that the sound may start; again after the
+// end, to play it once more. 1 when the demo runs; 0 when start-up failed (it
+// has said why on standard error) or it is running already.
 EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
+    if (live_state != LiveState::ENDED) return 0;
+    if (runs_started++ > 0) forget_last_run();
     DemoOptions options;
     options.windowed = true;
     options.select_output = web_select_output;

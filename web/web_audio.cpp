@@ -87,6 +87,11 @@ int32_t web_select_output() {
 
 int32_t web_audio_playing() { return playing; }
 
+void web_audio_forget() {
+    played_bytes = 0;
+    callbacks = 0;
+}
+
 const uint8_t* web_audio_log() { return played.data(); }
 int32_t web_audio_log_bytes() { return played_bytes; }
 int32_t web_audio_callbacks() { return callbacks; }

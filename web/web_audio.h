@@ -24,6 +24,9 @@ int32_t web_select_output();
 // 1 when the sound plays, 0 when the no-sound output took over.
 int32_t web_audio_playing();
 
+// Forgets the buffers kept and the callbacks counted, before another run.
+void web_audio_forget();
+
 extern "C" {
 // The bytes of the first buffers played, low byte first, and how many there are.
 const uint8_t* web_audio_log();

@@ -76,30 +76,53 @@ async function still_frames(browser) {
           `(${(share * 100).toFixed(3)} %) more than ${TOLERANCE} levels from the native capture ` +
           `[${((Date.now() - started) / 1000).toFixed(1)} s]`);
   }
-  for (const order of UNCLEARED_ORDERS) {
-    const position = order * 100 + STILL_ROW;
+  // A refused position says why on the page itself, not only in the title.
+  const refusals = [
+    ...UNCLEARED_ORDERS.map((order) => [String(order * 100 + STILL_ROW), /never clears/]),
+    ["1900", /positions 0 to 1847/],
+    ["abc", /takes a song position/],
+  ];
+  for (const [position, why] of refusals) {
     await browser.open(`${args.page}/index.html?at=${position}`);
     await browser.wait_for(`document.title === "refused ${position}"`, 30000, `position ${position}`);
-    const line = await browser.evaluate(`document.getElementById("status").textContent`);
-    check(/never clears/.test(line), `order ${order} is refused with a message: "${line}"`);
+    const [line, shown] = await browser.evaluate(
+      `(() => { const s = document.getElementById("status"); return [s.textContent, s.getClientRects().length > 0]; })()`);
+    check(why.test(line) && shown, `position ${position} is refused on the page: "${line}"${shown ? "" : " (not shown)"}`);
   }
 }
 
-async function live(browser) {
-  await browser.open(`${args.page}/index.html`);
-  await browser.wait_for(`!document.getElementById("start").hidden`, 30000, "the click-to-start prompt");
-  check(await browser.evaluate("document.title") === CAPTION, `the page's title is "${CAPTION}"`);
-  await browser.click(320, 240);
-  await browser.wait_for(`document.body.dataset.state === "running"`, 10000, "the start");
-  await browser.wait_for(`Module._web_audio_log_bytes() >= ${LOG_BYTES}`, 20000, "eight audio callbacks");
+// The first buffers the page played, as bytes, against modrender's render.
+async function check_first_buffers(browser, run) {
+  await browser.wait_for(`Module._web_audio_log_bytes() >= ${LOG_BYTES}`, 20000, `eight audio callbacks of the ${run}`);
   const played = Buffer.from(await browser.evaluate(
     `btoa(String.fromCharCode(...HEAPU8.subarray(Module._web_audio_log(), Module._web_audio_log() + ${LOG_BYTES})))`), "base64");
   const rendered = wav_data(args.wav).subarray(0, LOG_BYTES);
   const first_difference = played.findIndex((byte, i) => byte !== rendered[i]);
   check(rendered.length === LOG_BYTES && first_difference < 0,
-        first_difference < 0 ? `the first 8 audio buffers (${LOG_BYTES} bytes) are modrender's first ${LOG_BYTES / 2} samples`
-                             : `audio differs from modrender's render at byte ${first_difference}`);
-  await sleep(5000);
+        first_difference < 0 ? `${run}: the first 8 audio buffers (${LOG_BYTES} bytes) are modrender's first ${LOG_BYTES / 2} samples`
+                             : `${run}: audio differs from modrender's render at byte ${first_difference}`);
+}
+
+const shown = (id) => `document.getElementById("${id}").getClientRects().length > 0`;
+
+async function live(browser) {
+  await browser.open(`${args.page}/index.html`);
+  await browser.wait_for(`!document.getElementById("start").hidden`, 30000, "the click-to-start prompt");
+  check(await browser.evaluate("document.title") === CAPTION, `the page's title is "${CAPTION}"`);
+  // Before the click the page says what it is, that it plays sound, and its keys.
+  const intro = await browser.evaluate(`document.getElementById("start").innerText`);
+  check(intro.includes(CAPTION) && /real-time demo/.test(intro) && /its own music/.test(intro) &&
+        /plays sound/.test(intro) && /Escape/.test(intro) && /\bF\b/.test(intro) && /full screen/.test(intro),
+        `before the click the page tells what it is, its sound and its keys: "${intro.replace(/\s+/g, " ")}"`);
+  await browser.click(320, 240);
+  await browser.wait_for(`document.body.dataset.state === "running"`, 10000, "the start");
+  await check_first_buffers(browser, "first run");
+  // The full-screen button shows while the pointer moves, and goes when it rests.
+  await browser.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 400, y: 200 });
+  await browser.wait_for(shown("fullscreen"), 2000, "the button while the pointer moves");
+  await browser.wait_for(`!(${shown("fullscreen")})`, 6000, "the button gone when the pointer rests");
+  check(true, "the full-screen button shows while the pointer moves, and only then");
+  await sleep(2000);
   const rate = await browser.evaluate("Module.frameRate()");
   const callbacks = await browser.evaluate("Module._web_audio_callbacks()");
   check(rate > 0, `frames run in real time: ${rate.toFixed(1)} frames a second in headless Chromium`);
@@ -107,6 +130,16 @@ async function live(browser) {
   await browser.key("Escape", 27);
   await browser.wait_for(`document.body.dataset.state === "ended"`, 10000, "the end after Escape");
   check(true, "Escape ends the demo");
+  // After the end: a line, and a way to play again that starts from the beginning.
+  const after = await browser.evaluate(`document.getElementById("ended").innerText`);
+  check(/ended/.test(after) && /Play again/.test(after), `after the end the page says so and offers to play again: "${after.replace(/\s+/g, " ")}"`);
+  const [x, y] = await browser.evaluate(
+    `(() => { const r = document.getElementById("again").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+  await browser.click(x, y);
+  await browser.wait_for(`document.body.dataset.state === "running"`, 10000, "the second start");
+  await check_first_buffers(browser, "second run");
+  await browser.key("Escape", 27);
+  await browser.wait_for(`document.body.dataset.state === "ended"`, 10000, "the end of the second run");
 }
 
 async function silent(browser) {
