@@ -12,7 +12,10 @@ render of the demo's song.
 Picture: a flash's grey level follows a known curve from its start (the
 demo's 0.5 cos(e pi / 100 - 0.2), flashclick's at twice the height), so each
 grabbed frame on the falling part dates the flash's start within a fraction
-of a millisecond, whatever the frame rate. Sound: flashclick's clicks are
+of a millisecond, whatever the frame rate. A flash that no frame shows on its
+falling part (a picture slower than 20 frames a second may show it only in
+its first frame, drawn at its start) is dated by that first frame, to within
+half a grab period. Sound: flashclick's clicks are
 dated by their first loud sample; the demo's beats by finding the song in the
 recording (cross-correlation with the render), counting rows from there
 (speed 6 at 50 ticks a second: 5292 samples a row), and finding each beat's
@@ -54,6 +57,7 @@ SHORTEST_GAP = 128    # samples: a browser's render quantum
 BLOCK = 512
 MEASURED_ORDERS = (2, 4)
 LIT = 0.03          # a frame brighter than this belongs to a flash
+GRAB_PERIOD = 1 / 60  # seconds between grabbed frames
 USABLE = (0.1, 0.95)  # cos values that date a frame without ambiguity
 
 
@@ -138,6 +142,7 @@ def flash_starts(times, levels, height):
             k += 1
             continue
         estimates = []
+        first = k
         while k < count and levels[k] > LIT:
             c = levels[k] / height
             if USABLE[0] <= c <= USABLE[1]:
@@ -146,6 +151,11 @@ def flash_starts(times, levels, height):
             k += 1
         if estimates:
             starts.append(float(np.median(estimates)))
+        elif levels[first] / height > USABLE[1]:
+            # A slow picture may show a flash in one frame only, its first,
+            # drawn at its very start: that frame appeared within the grab
+            # period before it was grabbed.
+            starts.append(float(times[first]) - GRAB_PERIOD / 2)
     return np.array(starts)
 
 
@@ -230,15 +240,25 @@ def order_rates(times, changed, when, found, lead, until):
     return rates
 
 
-def pair(pictures, sounds, most):
-    """Each sound with the picture nearest to it, when within `most` seconds."""
+def lead(pictures, first_beat, most=0.4):
+    """Picture minus sound of the first beat of the first measured order, whose
+    order before has no flashes: its flash is the first one from `most` seconds
+    before it on. With it the other beats are paired without aliasing, however
+    far (beyond half the 480 ms between beats) the picture is from the sound."""
+    near = pictures[(pictures >= first_beat - most) & (pictures <= first_beat + most)]
+    return float(near[0] - first_beat) if len(near) else 0.0
+
+
+def pair(pictures, sounds, most, expected=0.0):
+    """Each sound with the picture nearest to it, `expected` seconds after it
+    give or take `most`; the offsets, picture minus sound."""
     offsets = []
-    for t in sounds:
+    for t in sounds + expected:
         if len(pictures) == 0:
             break
         nearest = pictures[np.argmin(np.abs(pictures - t))]
         if abs(nearest - t) <= most:
-            offsets.append(nearest - t)
+            offsets.append(nearest - t + expected)
     return np.array(offsets)
 
 
@@ -275,7 +295,8 @@ def main():
     found = song_start(when, sound, split, render)
     beats = beat_times(when, sound, found, render)
     after = ~before
-    raw = pair(flash_starts(times[after], levels[after], 0.5), beats, 0.2) * 1000
+    flashes = flash_starts(times[after], levels[after], 0.5)
+    raw = pair(flashes, beats, 0.2, lead(flashes, beats[0]) if len(beats) else 0.0) * 1000
     offsets = raw - chain
     if len(offsets) < 5:
         fail(f"{args.recording}: only {len(offsets)} of the demo's flashes met their beats")
