@@ -6,7 +6,10 @@
 // from the song's first sample and a cleared picture.
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
+
 #include "demo/runtime.h"
+#include "sound/audible.h"
 #include "sound/query.h"
 #include "sound/schedule.h"
 #include "web/gl_compat.h"
@@ -21,6 +24,11 @@ LiveState live_state = LiveState::ENDED;
 int32_t frames_drawn = 0;
 int32_t runs_started = 0;
 
+// Frames a second in each order of the song, on the page's console.
+int32_t counted_order = -1;
+int32_t order_frames = 0;
+double order_began_ms = 0.0;
+
 // What a run leaves behind that start-up does not set again: the tick carried
 // into the next buffer, the samples' trigger ages, the GL state of the last
 // frame, and the page's own counts.
@@ -30,9 +38,36 @@ void forget_last_run() {
     web_gl_reset();
     web_audio_forget();
     frames_drawn = 0;
+    counted_order = -1;
+}
+
+void report_order(double now) {
+    if (counted_order < 0 || now <= order_began_ms) return;
+    std::printf("glimmerfall: order %d: %d frames in %.1f s, %.1f a second; %d gaps in the sound so far\n",
+                counted_order, order_frames, (now - order_began_ms) / 1000,
+                order_frames * 1000 / (now - order_began_ms), web_audio_gaps());
+}
+
+// The order heard now, which the frame about to be drawn shows.
+int32_t heard_order() {
+    static SndAudible heard;  // a buffer's worth: kept off the stack
+    return (snd_audible(snd_now_us(), &heard) != 0 ? heard.position : snd_position()) / 100;
+}
+
+// `order` is that of the frame about to be drawn; -1 at the end.
+void count_frame(int32_t order) {
+    const double now = emscripten_get_now();
+    if (order != counted_order) {
+        report_order(now);
+        counted_order = order;
+        order_frames = 0;
+        order_began_ms = now;
+    }
+    ++order_frames;
 }
 
 void live_turn() {
+    web_audio_fill();
     switch (live_state) {
         case LiveState::WAITING_FOR_FIRST_ROW:
             // Events stay queued meanwhile, as natively: the first frame drains them.
@@ -40,7 +75,9 @@ void live_turn() {
             break;
         case LiveState::RUNNING:
             ++frames_drawn;
-            if (demo_frame(snd_position) != 0) {
+            count_frame(heard_order());
+            if (demo_frame_heard() != 0) {
+                count_frame(-1);
                 demo_stop();
                 live_state = LiveState::ENDED;
                 emscripten_cancel_main_loop();
