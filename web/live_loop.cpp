@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "demo/runtime.h"
-#include "sound/audible.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
+#include "stream/audible.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
 #include "web/gl_compat.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
@@ -76,7 +76,7 @@ void live_turn() {
         case LiveState::RUNNING:
             ++frames_drawn;
             count_frame(heard_order());
-            if (demo_frame_heard() != 0) {
+            if (demo_frame(FrameSource::HEARD) != 0) {
                 count_frame(-1);
                 demo_stop();
                 live_state = LiveState::ENDED;

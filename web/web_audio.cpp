@@ -9,13 +9,13 @@
 #include <cstring>
 #include <utility>
 
-#include "sound/audible.h"
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/output_modes.h"
-#include "sound/schedule.h"
-#include "sound/select.h"
+#include "mixer/voice_bank.h"
+#include "stream/audible.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/output_modes.h"
+#include "stream/schedule.h"
+#include "stream/sdl/select.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ void web_audio_close() {
     js_audio_close();
 }
 void web_audio_idle() {}
-void web_audio_reset() { device_reset(WEB_AUDIO_RATE); }
+void web_audio_reset() { voice_bank_reset(WEB_AUDIO_RATE); }
 
 // Stop and start have nothing to do, as with the native SDL output: the
 // pacing starts the queue, and closing stops it.
@@ -191,7 +191,7 @@ int32_t web_select_output() {
     // The front mixes the 44100 Hz mode, 16-bit high byte first.
     snd_output_mode = SND_SDL_44100;
     output_driver = web_audio_driver;
-    device_install();
+    voice_bank_install();
     device_name = "Web Audio";
     snd_use_installed_output(web_audio_pacing);
     playing = 1;
