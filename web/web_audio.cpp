@@ -31,11 +31,15 @@ EM_JS(int, js_audio_open, (int rate), {
     if (!Context) return 0;
     let audio = Module.glimmerAudio;
     if (!audio) {
+        // "playback": the browser's own output keeps a deeper buffer (about 70
+        // ms against 30 in Chromium on PulseAudio), which a loaded machine
+        // starves far less often; the heard-position record takes the
+        // latency into account, as the context reports it.
         let context;
         try {
-            context = new Context({sampleRate : rate});
+            context = new Context({sampleRate : rate, latencyHint : "playback"});
         } catch (error) {
-            context = new Context();  // a browser that refuses the rate resamples the buffers
+            context = new Context({latencyHint : "playback"});  // a browser that refuses the rate resamples
         }
         audio = Module.glimmerAudio = {context : context, sources : [], next : 0, gaps : 0};
     }
