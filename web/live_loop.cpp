@@ -10,6 +10,7 @@
 
 #include "demo/runtime.h"
 #include "stream/audible.h"
+#include "stream/frame_sound.h"
 #include "stream/query.h"
 #include "stream/schedule.h"
 #include "web/gl_compat.h"
@@ -48,10 +49,53 @@ void report_order(double now) {
                 order_frames * 1000 / (now - order_began_ms), web_audio_gaps());
 }
 
-// The order heard now, which the frame about to be drawn shows.
+// The order the frame about to be drawn shows: the one heard when it is seen.
 int32_t heard_order() {
     static SndAudible heard;  // a buffer's worth: kept off the stack
-    return (snd_audible(snd_now_us(), &heard) != 0 ? heard.position : snd_position()) / 100;
+    const int64_t seen_us = snd_now_us() + snd_frame_seen_after_us;
+    return (snd_audible(seen_us, &heard) != 0 ? heard.position : snd_position()) / 100;
+}
+
+// How long the browser takes from a turn that draws to showing the frame on
+// the screen, as it tells itself: each long animation frame (one of 50 ms or
+// more) comes with the moment it was presented, after its rendering began,
+// which is when the loop's turn runs. Without such reports lately (quick
+// frames, or a browser that does not give them) a frame is taken to show one
+// display refresh after it is drawn.
+// clang-format off
+EM_JS(void, js_watch_presentation, (), {
+    if (Module.glimmerShown) return;
+    const shown = Module.glimmerShown = {delays : [], at : -1e9};
+    try {
+        new PerformanceObserver((list) => {
+            for (const frame of list.getEntries()) {
+                if (!(frame.presentationTime > frame.renderStart)) continue;
+                shown.delays.push(frame.presentationTime - frame.renderStart);
+                if (shown.delays.length > 9) shown.delays.shift();
+                shown.at = performance.now();
+            }
+        }).observe({type : "long-animation-frame"});
+    } catch (error) {
+    }
+});
+// Milliseconds; -1 when no report came within the last second.
+EM_JS(double, js_presentation_delay_ms, (), {
+    const shown = Module.glimmerShown;
+    if (!shown || shown.delays.length == 0 || performance.now() - shown.at > 1000) return -1;
+    const sorted = shown.delays.slice().sort((a, b) => a - b);
+    return sorted[sorted.length >> 1];
+});
+// clang-format on
+
+double last_turn_ms = 0.0;
+double refresh_ms = 1000.0 / 60;  // smoothed time between turns
+
+void estimate_seen_after() {
+    const double now = emscripten_get_now();
+    if (last_turn_ms > 0.0 && now > last_turn_ms) refresh_ms += (now - last_turn_ms - refresh_ms) / 8;
+    last_turn_ms = now;
+    const double reported = js_presentation_delay_ms();
+    snd_frame_seen_after_us = static_cast<int64_t>((reported >= 0.0 ? reported : refresh_ms) * 1000);
 }
 
 // `order` is that of the frame about to be drawn; -1 at the end.
@@ -75,6 +119,7 @@ void live_turn() {
             break;
         case LiveState::RUNNING:
             ++frames_drawn;
+            estimate_seen_after();
             count_frame(heard_order());
             if (demo_frame(FrameSource::HEARD) != 0) {
                 count_frame(-1);
@@ -103,6 +148,8 @@ EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
     options.select_output = web_select_output;
     if (demo_start(options) == 0) return 0;
     if (web_audio_playing() == 0) web_page_silent();
+    js_watch_presentation();
+    last_turn_ms = 0.0;
     live_state = LiveState::WAITING_FOR_FIRST_ROW;
     emscripten_set_main_loop(live_turn, 0, 0);
     return 1;
