@@ -34,4 +34,4 @@ web/build.sh
 if [ -z "$port" ]; then
     port=$(python3 web/test/free_port.py 8080)
 fi
-exec python3 web/serve.py build-web/wasm "$port"
+exec python3 web/serve.py build-web/site "$port"

@@ -47,10 +47,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ -n "$demo" ] || demo="$build/glimmerfall"
-if [ -z "$site" ]; then
-    site="$root/build-web/site"
-    [ -f "$site/index.html" ] || site="$root/build-web/wasm"
-fi
+[ -n "$site" ] || site="$root/build-web/site"
 [ -n "$seconds" ] || { [ "$browser" -eq 1 ] && seconds=150 || seconds=42; }
 case "$server" in pulseaudio | pipewire) ;; *) echo "sync-meter: --server: pulseaudio or pipewire, not $server" >&2; exit 1 ;; esac
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 20 ] || { echo "sync-meter: --seconds: a whole number of at least 20, not $seconds" >&2; exit 1; }

@@ -32,7 +32,7 @@ rm -rf "$out/native-shots" "$out/web-shots"
 build/modrender build/tavrel2.mod "$out/song.wav" --seconds 2 >/dev/null
 
 port=$(python3 web/test/free_port.py 8600)
-python3 -m http.server --bind 127.0.0.1 --directory build-web/wasm "$port" >"$out/server.log" 2>&1 &
+python3 web/serve.py build-web/site "$port" >"$out/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
