@@ -12,8 +12,7 @@
 #include "stream/audible.h"
 #include "stream/frame_sound.h"
 #include "stream/query.h"
-#include "stream/schedule.h"
-#include "web/gl_compat.h"
+#include "web/fresh_start.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
 
@@ -30,13 +29,9 @@ int32_t counted_order = -1;
 int32_t order_frames = 0;
 double order_began_ms = 0.0;
 
-// What a run leaves behind that start-up does not set again: the tick carried
-// into the next buffer, the samples' trigger ages, the GL state of the last
-// frame, and the page's own counts.
+// The page's own counts go with what the run left behind (web/fresh_start.h).
 void forget_last_run() {
-    snd_carry = 0;
-    for (auto& age : snd_trigger_age) age.store(SND_TRIGGER_AGE_NEVER, std::memory_order_relaxed);
-    web_gl_reset();
+    web_fresh_start();
     web_audio_forget();
     frames_drawn = 0;
     counted_order = -1;

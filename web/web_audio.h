@@ -27,8 +27,9 @@ inline constexpr int32_t WEB_AUDIO_BUFFER_SAMPLES = SND_BUFFER_SAMPLES;
 // Buffers kept queued ahead of the one playing: about 0.74 s, above the
 // longest turns of the page's thread measured on a loaded machine (0.4 s).
 inline constexpr int32_t WEB_AUDIO_AHEAD_BUFFERS = 16;
-// The first buffers played are kept as played, for a test to read.
-inline constexpr int32_t WEB_AUDIO_LOG_BUFFERS = 8;
+// The first buffers played are kept as played, for a test to read: a minute
+// of them and a little more (5.3 MB).
+inline constexpr int32_t WEB_AUDIO_LOG_BUFFERS = 1300;
 
 // Selects this output for the front, as snd_select_output does for SDL audio
 // at 44100 Hz. Without Web Audio it says so on standard error and installs

@@ -23,8 +23,9 @@ const CAPTION = "Glimmerfall by Brindlemoor";
 const TOLERANCE = 8;           // levels, in any channel
 const MOST_DIFFERING = 0.01;   // of the pixels
 const LOG_BYTES = 8 * 4096;    // the first eight callbacks' buffers
-const UNCLEARED_ORDERS = [7, 10];
-const STILL_ORDERS = [...Array(19).keys()].filter((o) => !UNCLEARED_ORDERS.includes(o));
+const MINUTE_BYTES = 60 * 44100 * 2;  // the song's first minute
+// All of them, 7 and 10 too, which draw over the frames before.
+const STILL_ORDERS = [...Array(19).keys()];
 const STILL_ROW = 34;
 
 let passed = 0, failed = 0;
@@ -78,7 +79,6 @@ async function still_frames(browser) {
   }
   // A refused position says why on the page itself, not only in the title.
   const refusals = [
-    ...UNCLEARED_ORDERS.map((order) => [String(order * 100 + STILL_ROW), /never clears/]),
     ["1900", /positions 0 to 1847/],
     ["abc", /takes a song position/],
   ];
@@ -91,16 +91,21 @@ async function still_frames(browser) {
   }
 }
 
-// The first buffers the page played, as bytes, against modrender's render.
-async function check_first_buffers(browser, run) {
-  await browser.wait_for(`Module._web_audio_log_bytes() >= ${LOG_BYTES}`, 20000, `eight audio callbacks of the ${run}`);
-  const played = Buffer.from(await browser.evaluate(
-    `btoa(String.fromCharCode(...HEAPU8.subarray(Module._web_audio_log(), Module._web_audio_log() + ${LOG_BYTES})))`), "base64");
-  const rendered = wav_data(args.wav).subarray(0, LOG_BYTES);
+// The first `bytes` the page played, against modrender's render, byte for byte.
+async function check_first_sound(browser, run, bytes, what, timeout_ms) {
+  await browser.wait_for(`Module._web_audio_log_bytes() >= ${bytes}`, timeout_ms, `${what} of the ${run}`);
+  const parts = [];
+  for (let at = 0; at < bytes; at += LOG_BYTES) {
+    const end = Math.min(bytes, at + LOG_BYTES);
+    parts.push(Buffer.from(await browser.evaluate(
+      `btoa(String.fromCharCode(...HEAPU8.subarray(Module._web_audio_log() + ${at}, Module._web_audio_log() + ${end})))`), "base64"));
+  }
+  const played = Buffer.concat(parts);
+  const rendered = wav_data(args.wav).subarray(0, bytes);
   const first_difference = played.findIndex((byte, i) => byte !== rendered[i]);
-  check(rendered.length === LOG_BYTES && first_difference < 0,
-        first_difference < 0 ? `${run}: the first 8 audio buffers (${LOG_BYTES} bytes) are modrender's first ${LOG_BYTES / 2} samples`
-                             : `${run}: audio differs from modrender's render at byte ${first_difference}`);
+  check(rendered.length === bytes && first_difference < 0,
+        first_difference < 0 ? `${run}: ${what} (${bytes} bytes) are modrender's first ${bytes / 2} samples`
+                             : `${run}: the sound differs from modrender's render at byte ${first_difference} (sample ${first_difference >> 1})`);
 }
 
 const shown = (id) => `document.getElementById("${id}").getClientRects().length > 0`;
@@ -116,13 +121,14 @@ async function live(browser) {
         `before the click the page tells what it is, its sound and its keys: "${intro.replace(/\s+/g, " ")}"`);
   await browser.click(320, 240);
   await browser.wait_for(`document.body.dataset.state === "running"`, 10000, "the start");
-  await check_first_buffers(browser, "first run");
+  await check_first_sound(browser, "first run", LOG_BYTES, "the first 8 audio buffers", 20000);
   // The full-screen button shows while the pointer moves, and goes when it rests.
   await browser.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 400, y: 200 });
   await browser.wait_for(shown("fullscreen"), 2000, "the button while the pointer moves");
   await browser.wait_for(`!(${shown("fullscreen")})`, 6000, "the button gone when the pointer rests");
   check(true, "the full-screen button shows while the pointer moves, and only then");
-  await sleep(2000);
+  // The whole first minute, played in real time: no buffer lost, repeated or changed.
+  await check_first_sound(browser, "first run", MINUTE_BYTES, "the song's first minute", 90000);
   const rate = await browser.evaluate("Module.frameRate()");
   const callbacks = await browser.evaluate("Module._web_audio_callbacks()");
   check(rate > 0, `frames run in real time: ${rate.toFixed(1)} frames a second in headless Chromium`);
@@ -137,7 +143,7 @@ async function live(browser) {
     `(() => { const r = document.getElementById("again").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
   await browser.click(x, y);
   await browser.wait_for(`document.body.dataset.state === "running"`, 10000, "the second start");
-  await check_first_buffers(browser, "second run");
+  await check_first_sound(browser, "second run", LOG_BYTES, "the first 8 audio buffers", 20000);
   await browser.key("Escape", 27);
   await browser.wait_for(`document.body.dataset.state === "ended"`, 10000, "the end of the second run");
 }
