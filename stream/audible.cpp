@@ -14,7 +14,7 @@ int64_t snd_audible_latency_us = 0;
 
 namespace {
 
-constexpr int64_t HISTORY_SAMPLES = 131072;  // 2.97 s at 44100 Hz: twice a deep queue and more
+constexpr int64_t HISTORY_SAMPLES = 262144;  // 5.9 s at 44100 Hz: the reader goes half of it back
 constexpr int64_t SAMPLES_PER_WORD = 4;      // 16 bits each: few atomic operations a copy
 constexpr int64_t HISTORY_WORDS = HISTORY_SAMPLES / SAMPLES_PER_WORD;
 constexpr uint64_t TICK_MARKS = 256;  // 5.1 s of ticks at 50 a second

@@ -56,7 +56,9 @@ int32_t heard_order() {
 // more) comes with the moment it was presented, after its rendering began,
 // which is when the loop's turn runs. Without such reports lately (quick
 // frames, or a browser that does not give them) a frame is taken to show one
-// display refresh after it is drawn.
+// display refresh after it is drawn. A frame then stays on the screen until
+// the next, so it shows the moment half way through that: the beat's flash
+// lands on the frame nearest to it, not on the first one after it.
 // clang-format off
 EM_JS(void, js_watch_presentation, (), {
     if (Module.glimmerShown) return;
@@ -83,14 +85,15 @@ EM_JS(double, js_presentation_delay_ms, (), {
 // clang-format on
 
 double last_turn_ms = 0.0;
-double refresh_ms = 1000.0 / 60;  // smoothed time between turns
+double refresh_ms = 1000.0 / 60;  // smoothed time between turns: a frame's time on the screen
 
 void estimate_seen_after() {
     const double now = emscripten_get_now();
     if (last_turn_ms > 0.0 && now > last_turn_ms) refresh_ms += (now - last_turn_ms - refresh_ms) / 8;
     last_turn_ms = now;
     const double reported = js_presentation_delay_ms();
-    snd_frame_seen_after_us = static_cast<int64_t>((reported >= 0.0 ? reported : refresh_ms) * 1000);
+    snd_frame_seen_after_us =
+        static_cast<int64_t>(((reported >= 0.0 ? reported : refresh_ms) + refresh_ms / 2) * 1000);
 }
 
 // `order` is that of the frame about to be drawn; -1 at the end.
