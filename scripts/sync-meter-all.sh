@@ -29,16 +29,17 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-"$root/web/build.sh" >/dev/null || { echo "sync-meter-all: the page's build failed" >&2; exit 1; }
 targets=("after:$root/build-web/site:$root/build/glimmerfall")
 if [ -n "$before" ]; then
-    before=$(cd "$before" && pwd) || exit 1
+    [ -d "$before" ] || { echo "sync-meter-all: --before $before: no such folder" >&2; exit 1; }
+    before=$(cd "$before" && pwd)
     site="$before/build-web/site"
     [ -f "$site/index.html" ] || site="$before/build-web/wasm"
     [ -f "$site/index.html" ] || { echo "sync-meter-all: $before: no page built there (web/build.sh)" >&2; exit 1; }
     [ -x "$before/build/glimmerfall" ] || { echo "sync-meter-all: $before: no build/glimmerfall" >&2; exit 1; }
     targets=("before:$site:$before/build/glimmerfall" "${targets[@]}")
 fi
+"$root/web/build.sh" >/dev/null || { echo "sync-meter-all: the page's build failed" >&2; exit 1; }
 
 status=0
 for target in "${targets[@]}"; do
