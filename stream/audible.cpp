@@ -14,10 +14,10 @@ int64_t snd_audible_latency_us = 0;
 
 namespace {
 
-constexpr int64_t HISTORY_SAMPLES = 32768;  // 0.74 s at 44100 Hz
-constexpr int64_t SAMPLES_PER_WORD = 4;     // 16 bits each: few atomic operations a copy
+constexpr int64_t HISTORY_SAMPLES = 262144;  // 5.9 s at 44100 Hz: the reader goes half of it back
+constexpr int64_t SAMPLES_PER_WORD = 4;      // 16 bits each: few atomic operations a copy
 constexpr int64_t HISTORY_WORDS = HISTORY_SAMPLES / SAMPLES_PER_WORD;
-constexpr uint64_t TICK_MARKS = 128;  // 2.5 s of ticks at 50 a second
+constexpr uint64_t TICK_MARKS = 256;  // 5.1 s of ticks at 50 a second
 constexpr int64_t US_PER_SECOND = 1000000;
 constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
 
