@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 
+#include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
 #include "mixer/voice_loop.h"
 
@@ -229,11 +230,6 @@ __attribute__((target("avx2"))) int32_t mix_blocks(Voice& voice, int32_t* sums, 
     }
 }
 
-bool cpu_has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 }  // namespace
@@ -259,7 +255,7 @@ void mix_plain_mono_avx2(Voice& voice, int32_t* sums, int32_t count, int32_t gai
     }
 }
 
-int32_t mix_plain_mono_avx2_runs() { return cpu_has_avx2() ? 1 : 0; }
+int32_t mix_plain_mono_avx2_runs() { return cpu_runs(CpuFeature::AVX2) ? 1 : 0; }
 
 #else
 

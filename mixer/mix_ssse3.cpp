@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 
+#include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
 #include "mixer/voice_loop.h"
 
@@ -177,11 +178,6 @@ __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums,
     }
 }
 
-bool cpu_has_ssse3() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}
-
 #endif
 
 }  // namespace
@@ -202,7 +198,7 @@ void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t ga
     }
 }
 
-int32_t mix_plain_mono_ssse3_runs() { return cpu_has_ssse3() ? 1 : 0; }
+int32_t mix_plain_mono_ssse3_runs() { return cpu_runs(CpuFeature::SSSE3) ? 1 : 0; }
 
 #else
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
 #include "mixer/mix_avx2.h"
 #include "mixer/mix_scalar.h"
@@ -172,12 +173,12 @@ __attribute__((target("avx2"))) int32_t convert_s16lsb_avx2(const int32_t* sums,
     return n;
 }
 
-// Whether the CPU has AVX2, as the AVX2 voice loop's build finds it; asked once.
+// Whether the CPU has AVX2; asked once.
 bool cpu_has_avx2() {
     static constinit std::atomic<int32_t> has{-1};
     int32_t known = has.load(std::memory_order_relaxed);
     if (known < 0) {
-        known = mix_plain_mono_avx2_runs();
+        known = cpu_runs(CpuFeature::AVX2) ? 1 : 0;
         has.store(known, std::memory_order_relaxed);
     }
     return known != 0;
