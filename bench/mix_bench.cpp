@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "mixer/mixer.h"
@@ -119,6 +120,41 @@ void BM_plain_mono_loop(benchmark::State& state) {
 BENCHMARK(BM_plain_mono_loop)
     ->ArgName("build")
     ->DenseRange(0, static_cast<int>(mix_plain_mono_builds().size()) - 1)
+    ->ComputeStatistics("min", minimum);
+
+// Each build of the whole plain mono mix (mix_plain_mono_mix_builds, by
+// index: the AVX-512 one, then voice by voice with the loop mix_mono would
+// choose and the conversion pass), on the voices of the set-up above, in
+// calls of a tick of the demo's song (882 samples) into 16-bit samples, low
+// byte first, as the WAV output mixes them. Per voice-sample.
+void BM_plain_mono_mix(benchmark::State& state) {
+    const PlainMonoMixBuild& build = mix_plain_mono_mix_builds()[static_cast<size_t>(state.range(1))];
+    state.SetLabel(build.name);
+    if (build.runs != nullptr && build.runs() == 0) {
+        state.SkipWithError("this CPU does not run this build");
+        return;
+    }
+    const auto voices = static_cast<int32_t>(state.range(0));
+    set_up(voices, 0);
+    for (int32_t v = 0; v < voices; ++v) snapshot_voice(v);
+    const std::span<Voice> playing(voice_bank.mix_voices.data(), static_cast<size_t>(voices));
+    constexpr int32_t TICK_SAMPLES = 882;
+    std::vector<uint8_t> out(2 * TICK_SAMPLES);
+    for (auto _ : state) {
+        build.mix(playing, voice_bank.master_volume, out.data(), TICK_SAMPLES, MIX_S16LSB);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(static_cast<double>(voices) * TICK_SAMPLES,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_plain_mono_mix)
+    ->ArgNames({"voices", "build"})
+    ->ArgsProduct({{4, 8, 32},
+                   benchmark::CreateDenseRange(0, static_cast<int>(mix_plain_mono_mix_builds().size()) - 1,
+                                               1)})
     ->ComputeStatistics("min", minimum);
 
 }  // namespace

@@ -1,9 +1,10 @@
-// mix_mono and mix_stereo: merge the control bank, sum every audible voice into
-// `voice_bank.mix_buffer`, then convert the sums into the output stream in one pass.
-// Also the merge of one voice (snapshot_voice) and the position step
-// (advance_position) they are built from, and the choice of the plain mono
-// loop's build for this CPU. The voice loops themselves are files of their own
-// (mix_scalar.cpp, mix_ssse3.cpp, mix_avx2.cpp).
+// mix_mono and mix_stereo: merge the control bank, sum every audible voice,
+// convert the sums into the output stream. Also the merge of one voice
+// (snapshot_voice) and the position step (advance_position) they are built
+// from, the voice-by-voice plain mono mix, and the choice of the plain mono
+// loop's and mix's builds for this CPU. The voice loops and the AVX-512 mix
+// are files of their own (mix_scalar.cpp, mix_ssse3.cpp, mix_avx2.cpp,
+// mix_avx512.cpp).
 #include "mixer/mixer.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
 #include "mixer/mix_avx2.h"
+#include "mixer/mix_avx512.h"
 #include "mixer/mix_scalar.h"
 #include "mixer/mix_ssse3.h"
 
@@ -66,19 +68,38 @@ constexpr std::array<PlainMonoBuild, 3> PLAIN_MONO_BUILDS = {{
     {"ssse3",   mix_plain_mono_ssse3_runs,   mix_plain_mono_ssse3},
     {"scalar",  nullptr,                     mix_plain_mono_scalar},
 }};
+
+constexpr std::array<PlainMonoMixBuild, 2> PLAIN_MONO_MIX_BUILDS = {{
+    // name            runs on this CPU              mix
+    {"avx512",         mix_plain_mono_avx512_runs,   mix_plain_mono_avx512},
+    {"voice_by_voice", nullptr,                      mix_plain_mono_by_voice},
+}};
 // clang-format on
 
-PlainMonoLoop first_build_that_runs() {
-    for (const PlainMonoBuild& build : PLAIN_MONO_BUILDS)
-        if (build.runs == nullptr || build.runs() != 0) return build.loop;
-    return mix_plain_mono_scalar;
+// The first row of `builds` whose `runs` holds; the last runs everywhere.
+template <typename Build, size_t Rows>
+const Build& first_that_runs(const std::array<Build, Rows>& builds) {
+    for (const Build& build : builds)
+        if (build.runs == nullptr || build.runs() != 0) return build;
+    return builds.back();
+}
+
+// Chosen once; a race between two first calls stores the same pointer twice.
+// (An atomic rather than a function-local static: that would need
+// libstdc++'s guard at run time, which a file render does without.)
+template <typename Pointer>
+Pointer chosen_once(std::atomic<Pointer>& chosen, Pointer (*choose)()) {
+    Pointer pointer = chosen.load(std::memory_order_relaxed);
+    if (pointer == nullptr) {
+        pointer = choose();
+        chosen.store(pointer, std::memory_order_relaxed);
+    }
+    return pointer;
 }
 
 void merge_control_bank() {
     for (int32_t i = 0; i < voice_bank.voice_count; ++i) snapshot_voice(i);
 }
-
-bool audible(const Voice& voice) { return voice.length != 0 && voice.volume != 0; }
 
 void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_bit) {
     if (sixteen_bit == MIX_S16LSB)
@@ -94,17 +115,18 @@ void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_b
 std::span<const PlainMonoBuild> mix_plain_mono_builds() { return PLAIN_MONO_BUILDS; }
 
 PlainMonoLoop mix_plain_mono_loop() {
-    // Chosen once; a race between two first calls stores the same loop twice.
-    // (An atomic rather than a function-local static: that would need
-    // libstdc++'s guard at run time, which a file render does without.)
     static constinit std::atomic<PlainMonoLoop> chosen{nullptr};
-    PlainMonoLoop loop = chosen.load(std::memory_order_relaxed);
-    if (loop == nullptr) {
-        loop = first_build_that_runs();
-        chosen.store(loop, std::memory_order_relaxed);
-    }
-    return loop;
+    return chosen_once<PlainMonoLoop>(chosen, [] { return first_that_runs(PLAIN_MONO_BUILDS).loop; });
 }
+
+std::span<const PlainMonoMixBuild> mix_plain_mono_mix_builds() { return PLAIN_MONO_MIX_BUILDS; }
+
+PlainMonoMix mix_plain_mono_mix() {
+    static constinit std::atomic<PlainMonoMix> chosen{nullptr};
+    return chosen_once<PlainMonoMix>(chosen, [] { return first_that_runs(PLAIN_MONO_MIX_BUILDS).mix; });
+}
+
+bool mix_voice_audible(const Voice& voice) { return voice.length != 0 && voice.volume != 0; }
 
 void snapshot_voice(int32_t index) {
     Voice& control = voice_bank.control_voices[index];
@@ -219,27 +241,37 @@ void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
     for (; n < count; ++n) out[n] = u8_byte(sums[n]);
 }
 
+void mix_plain_mono_by_voice(std::span<Voice> voices, int32_t master_volume, uint8_t* out, int32_t count,
+                             int32_t sixteen_bit) {
+    int32_t* const sums = voice_bank.mix_buffer.data();
+    const PlainMonoLoop loop = mix_plain_mono_loop();
+    // The first audible voice stores its products over the sums, which need
+    // no clearing before it.
+    bool stored = false;
+    for (Voice& voice : voices) {
+        if (!mix_voice_audible(voice)) continue;
+        loop(voice, sums, count, mono_gain(voice.volume, master_volume),
+             stored ? SumMode::ADD : SumMode::STORE);
+        stored = true;
+    }
+    if (!stored) std::fill_n(sums, std::max(count, 0), 0);
+    convert(sums, count, out, sixteen_bit);
+}
+
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
-    int32_t* const sums = voice_bank.mix_buffer.data();
-    const bool plain = voice_bank.interpolate == 0;
-    const PlainMonoLoop plain_loop = plain ? mix_plain_mono_loop() : nullptr;
-    // The first audible voice of the plain loop stores its products over the
-    // sums, which needs no clearing before; the interpolating loop only adds.
-    bool cleared = !plain;
-    if (!plain) std::fill_n(sums, std::max(count, 0), 0);
-    for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
-        Voice& voice = voice_bank.mix_voices[v];
-        const int32_t gain = mono_gain(voice.volume, voice_bank.master_volume);
-        if (!audible(voice)) continue;
-        if (plain) {
-            plain_loop(voice, sums, count, gain, cleared ? SumMode::ADD : SumMode::STORE);
-            cleared = true;
-        } else {
-            mix_interpolating_mono_scalar(voice, sums, count, gain);
-        }
+    const auto playing = static_cast<size_t>(std::clamp(voice_bank.voice_count, 0, BANK_VOICES));
+    const std::span<Voice> voices(voice_bank.mix_voices.data(), playing);
+    if (voice_bank.interpolate == 0) {
+        mix_plain_mono_mix()(voices, voice_bank.master_volume, out, count, sixteen_bit);
+        return;
     }
-    if (!cleared) std::fill_n(sums, std::max(count, 0), 0);
+    int32_t* const sums = voice_bank.mix_buffer.data();
+    std::fill_n(sums, std::max(count, 0), 0);
+    for (Voice& voice : voices)
+        if (mix_voice_audible(voice))
+            mix_interpolating_mono_scalar(voice, sums, count,
+                                          mono_gain(voice.volume, voice_bank.master_volume));
     convert(sums, count, out, sixteen_bit);
 }
 
@@ -253,7 +285,7 @@ void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit) {
         Voice& voice = voice_bank.mix_voices[v];
         const int32_t left = stereo_gain(voice.volume, PAN_RIGHT - voice.pan, voice_bank.master_volume);
         const int32_t right = stereo_gain(voice.volume, voice.pan, voice_bank.master_volume);
-        if (audible(voice)) loop(voice, sums, count, left, right);
+        if (mix_voice_audible(voice)) loop(voice, sums, count, left, right);
     }
     convert(sums, entries, out, sixteen_bit);
 }

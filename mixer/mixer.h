@@ -3,9 +3,12 @@
 //
 // Every mixing call first merges each control voice into its working copy
 // (snapshot_voice), then advances the working voices through their samples,
-// sums them into `voice_bank.mix_buffer` and converts the sums into the stream in
-// one pass. Below the two entries sit the building blocks: the integer gains
-// and the three conversions, which tests and the benchmark use directly.
+// sums them and converts the sums into the stream: voice by voice into
+// `voice_bank.mix_buffer` and then in one pass, or, for plain mono where the
+// CPU has AVX-512, all the voices at once in registers (mix_avx512.h). Below
+// the two entries sit the building blocks: the voice loops, the whole plain
+// mono mixes, the integer gains and the three conversions, which tests and
+// the benchmark use directly.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,35 @@ std::span<const PlainMonoBuild> mix_plain_mono_builds();
 
 // The build mix_mono uses: the first whose `runs` holds. Chosen on the first call.
 PlainMonoLoop mix_plain_mono_loop();
+
+// A build of the whole plain mono mix: every audible voice of `voices`, at
+// its gain for `master_volume`, played for `count` samples, summed and put
+// into `out` as mix_mono puts them (`sixteen_bit` says the format), each
+// voice's position (and, after a one-shot end, its step) left where the
+// samples took it. Every build gives the bytes of the reference: the scalar
+// loop voice by voice into the sums, then the conversion.
+using PlainMonoMix = void (*)(std::span<Voice> voices, int32_t master_volume, uint8_t* out, int32_t count,
+                              int32_t sixteen_bit);
+
+struct PlainMonoMixBuild {
+    const char* name;
+    int32_t (*runs)();  // 1 when this CPU runs it; null: everywhere
+    PlainMonoMix mix;
+};
+
+// The builds, fastest first; the last, voice by voice, runs everywhere.
+std::span<const PlainMonoMixBuild> mix_plain_mono_mix_builds();
+
+// The build mix_mono uses: the first whose `runs` holds. Chosen on the first call.
+PlainMonoMix mix_plain_mono_mix();
+
+// Voice by voice: each audible voice through mix_plain_mono_loop() into
+// `voice_bank.mix_buffer`, then one conversion pass into `out`.
+void mix_plain_mono_by_voice(std::span<Voice> voices, int32_t master_volume, uint8_t* out, int32_t count,
+                             int32_t sixteen_bit);
+
+// Whether the mixer plays a working voice at all: it has a sample and a volume.
+bool mix_voice_audible(const Voice& voice);
 
 // Merges control voice `index` into its working copy: the replayer's position
 // and step replace the running ones only when it has set new ones since.

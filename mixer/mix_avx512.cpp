@@ -1,0 +1,310 @@
+// The AVX-512 plain mono mix: all the voices of a mixing call in one pass over
+// the stream, 32 output samples a block.
+//
+// A block of one voice: its 32 reads lie within the 64 bytes from the byte its
+// position is on, for a step of at most 63/32 byte (the fraction, below one
+// byte, and 32 steps). One 64-byte load holds them and one vpermb, which picks
+// across the whole register, puts them into the high bytes of 16-bit words.
+// The offsets of the reads from the window's first byte are computed in 32-bit
+// lanes with 24 fraction bits, as in the SSSE3 loop (mix_ssse3.cpp): sample
+// j's in lane j of one register, sample j + 16's in lane j of another. The
+// first set is shifted down a word and blended with the other set's high
+// words, so each lane's low word picks sample j and its high word sample
+// j + 16; vpermb writes 0 to the low bytes. vpdpwssd then adds sample j times
+// the gain, times 256, into lane j of one register of sums (the gain in the
+// low words) and sample j + 16's into lane j of the other (the gain in the
+// high words).
+//
+// The sums stay in registers from the block's first voice to its last, and go
+// to the stream shifted back down by 8 through one saturating narrowing per
+// sixteen: clamping to 16 bits (or, shifted by 9, to 8) is what that does. So
+// there are no sums in memory between the voices, no clearing and no pass of
+// the conversion of its own.
+//
+// Exactness: products times 256, summed over up to 32 voices, stay within 32
+// bits for gains up to 2048 (32 x 256 x -128 x 2048 is -2^31; the replayer
+// gives at most 510), so shifting the
+// block's sums down gives the reference's sums exactly. A voice takes its fast
+// block only when the block's 32 positions all lie at or below the reference
+// loop's boundary (no loop jump, no one-shot end, every read inside the
+// sample) and the whole window inside the sample. Any other block of a voice
+// goes the careful way: the reads still below the boundary are done the same
+// way, masked, from a window whose bytes past the sample's end are masked off
+// (none of them is read), and the rest of the block goes to the reference loop
+// itself (voice_loop.h); both add into a block of sums in memory, which joins
+// the registers' sums at the block's end. A voice the shuffle cannot play (a
+// step beyond 63/32 byte, a backwards one, one with fraction bits below the 24
+// a lane keeps, or a gain beyond 2048) goes to the reference loop every block.
+#include "mixer/mix_avx512.h"
+
+#include <algorithm>
+#include <array>
+
+#include "mixer/cpu_features.h"
+#include "mixer/fixed32.h"
+#include "mixer/mixer.h"
+#include "mixer/voice_loop.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+// GCC 12 warns, wrongly, of uninitialised values inside its own AVX-512
+// headers (the placeholders its intrinsics start from); GCC 13 no longer does.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#define GLIM_MIX_AVX512 1
+// The extensions the loop uses: vpermb (VBMI), vpdpwssd (VNNI), byte and word
+// masks (BW), the narrowing stores of 256 and 128 bits (VL), bzhi (BMI2).
+#define GLIM_AVX512_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni,bmi2"
+#endif
+
+namespace {
+
+#if GLIM_MIX_AVX512
+
+constexpr int32_t BLOCK = 32;                           // output samples per block
+constexpr uint32_t WINDOW = 64;                         // bytes per window load
+constexpr uint64_t MAX_STEP = 63ull << 27;              // 63/32 byte, as a 32.32 step
+constexpr uint32_t FRAC_CUT = 8;                        // the fraction's low bits the lanes drop
+constexpr int32_t GAIN_LIMIT = 2048;                    // 32 voices' products times 256 fit in 32 bits
+constexpr int PRODUCT_SHIFT = 8;                        // the products come times 256
+constexpr int U8_SHIFT = 9;                             // as convert_sums_u8
+constexpr uint32_t HIGH_WORDS = 0xFFFF0000u;            // of each 32-bit lane
+constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c: c ? b : a
+constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
+
+constexpr uint64_t end_of_byte(uint64_t whole) { return whole << 32 | 0xFFFFFFFFu; }
+
+// One audible voice while a call mixes it.
+struct alignas(64) Run {
+    __m512i ahead_first;  // lane j: j + 1 steps, 24 fraction bits (sample j)
+    __m512i ahead_other;  // lane j: j + 17 steps (sample j + 16)
+    __m512i gains_first;  // the gain in each lane's low word, 0 in its high word
+    __m512i gains_other;  // the other way round
+    Voice* voice;
+    const int8_t* data;
+    uint64_t position;    // 32.32, running; written back to the voice at the end
+    uint64_t step;        // 32.32
+    uint64_t block_step;  // BLOCK steps
+    uint64_t last_plain;  // the last 32.32 position the reference loop reads unguarded
+    uint64_t fast_below;  // a block from a position below this is fast; 0: none is
+    uint32_t length;
+    int32_t gain;
+    bool shuffles;  // the shuffle can play the voice at all
+};
+
+// What follows from the voice's step, again after a one-shot end sets it to 0.
+__attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
+    const Voice& voice = *run.voice;
+    run.step = voice_step(voice).raw;
+    run.block_step = BLOCK * run.step;
+    run.last_plain =
+        end_of_byte(static_cast<uint64_t>(voice.loop != 0 ? last_plain_position<false, true>(voice)
+                                                          : last_plain_position<false, false>(voice)));
+    run.shuffles = run.step <= MAX_STEP && (run.step & ((1u << FRAC_CUT) - 1)) == 0 && run.gain >= 0 &&
+                   run.gain <= GAIN_LIMIT;
+    // Unsigned, as a step the shuffle cannot play (and never plays) may be anything.
+    const auto lane = static_cast<uint32_t>(run.step >> FRAC_CUT);
+    const __m512i steps =
+        _mm512_mullo_epi32(_mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16),
+                           _mm512_set1_epi32(static_cast<int32_t>(lane)));
+    run.ahead_first = steps;
+    run.ahead_other = _mm512_add_epi32(steps, _mm512_set1_epi32(static_cast<int32_t>(16 * lane)));
+    run.fast_below = 0;
+    if (run.shuffles && run.length >= WINDOW && run.last_plain >= run.block_step)
+        run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - WINDOW)) + 1;
+}
+
+__attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voice, int32_t gain) {
+    run.voice = &voice;
+    run.data = voice.data;
+    run.position = voice_position(voice).raw;
+    run.length = voice.length;
+    run.gain = gain;
+    // The products are taken only from voices whose gain fits a 16-bit word.
+    run.gains_first = _mm512_set1_epi32(gain & 0xFFFF);
+    run.gains_other = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(gain) << 16));
+    take_step(run);
+}
+
+// The 32 samples of the block from the run's position, in the high bytes of
+// the words: sample j in lane j's low word, sample j + 16 in its high word.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(const Run& run,
+                                                                               __m512i window) {
+    const __m512i from =
+        _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(run.position) >> FRAC_CUT));
+    const __m512i first = _mm512_srli_epi32(_mm512_add_epi32(from, run.ahead_first), 16);
+    const __m512i other = _mm512_add_epi32(from, run.ahead_other);
+    // The blend as a bitwise select (first where the mask is 0, other
+    // where it is 1): no mask register to set up for it.
+    const __m512i high_words = _mm512_set1_epi32(static_cast<int32_t>(HIGH_WORDS));
+    return _mm512_maskz_permutexvar_epi8(HIGH_BYTES,
+                                         _mm512_ternarylogic_epi32(first, other, high_words, SELECT), window);
+}
+
+// The fast block: all 32 products, times 256, added into the two registers.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(const Run& run,
+                                                                                __m512i& first,
+                                                                                __m512i& other) {
+    const __m512i window = _mm512_loadu_si512(run.data + (run.position >> 32));
+    const __m512i samples = pick(run, window);
+    first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
+    other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
+}
+
+// The careful block of `count` samples from the run's position: its products
+// (not times 256) added into `sums`, and the position moved past them.
+__attribute__((target(GLIM_AVX512_TARGET), noinline)) void add_carefully(Run& run, int32_t count,
+                                                                         int32_t* sums) {
+    // Samples k = 0.. read at position + (k + 1) steps: those up to the boundary.
+    int32_t plain = 0;
+    if (run.shuffles && run.position <= run.last_plain) {
+        const uint64_t room = run.last_plain - run.position;
+        plain = run.step == 0 ? count : static_cast<int32_t>(std::min<uint64_t>(room / run.step, count));
+    }
+    if (plain > 0) {
+        // The window's first byte is at or below the boundary, so inside.
+        const uint32_t whole = static_cast<uint32_t>(run.position >> 32);
+        const uint32_t inside = std::min(run.length - whole, WINDOW);
+        const __m512i window = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + whole);
+        const __m512i samples = pick(run, window);
+        const uint32_t reads = _bzhi_u32(~0u, static_cast<uint32_t>(plain));
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i first =
+            _mm512_maskz_dpwssd_epi32(static_cast<__mmask16>(reads), zero, samples, run.gains_first);
+        const __m512i other =
+            _mm512_maskz_dpwssd_epi32(static_cast<__mmask16>(reads >> 16), zero, samples, run.gains_other);
+        _mm512_storeu_si512(
+            sums, _mm512_add_epi32(_mm512_loadu_si512(sums), _mm512_srai_epi32(first, PRODUCT_SHIFT)));
+        _mm512_storeu_si512(sums + 16, _mm512_add_epi32(_mm512_loadu_si512(sums + 16),
+                                                        _mm512_srai_epi32(other, PRODUCT_SHIFT)));
+        run.position += static_cast<uint64_t>(plain) * run.step;
+    }
+    if (plain < count) {
+        store_position(*run.voice, Fixed32{run.position});
+        mix_voice_looping_or_not<false, 1, false>(*run.voice, sums + plain, count - plain,
+                                                  std::array<int32_t, 1>{run.gain});
+        run.position = voice_position(*run.voice).raw;
+        if (voice_step(*run.voice).raw != run.step) take_step(run);
+    }
+}
+
+// The block's sums into the stream: its first `count` samples (Whole: all 32).
+template <bool Whole>
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void put_block(uint8_t* out, __m512i first,
+                                                                                 __m512i other, int32_t count,
+                                                                                 int32_t sixteen_bit) {
+    const uint32_t kept = _bzhi_u32(~0u, static_cast<uint32_t>(count));
+    if (sixteen_bit != MIX_U8) {
+        __m256i low = _mm512_cvtsepi32_epi16(first);
+        __m256i high = _mm512_cvtsepi32_epi16(other);
+        if (sixteen_bit != MIX_S16LSB) {
+            const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0,
+                                                  3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+            low = _mm256_shuffle_epi8(low, swap);
+            high = _mm256_shuffle_epi8(high, swap);
+        }
+        if constexpr (Whole) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), high);
+        } else {
+            _mm256_mask_storeu_epi16(out, static_cast<__mmask16>(kept), low);
+            _mm256_mask_storeu_epi16(out + 32, static_cast<__mmask16>(kept >> 16), high);
+        }
+    } else {
+        // Offset by 128 after the clamp to -128..127: the sign bit flipped.
+        const __m128i offset = _mm_set1_epi8(static_cast<char>(0x80));
+        const __m128i low = _mm_xor_si128(_mm512_cvtsepi32_epi8(_mm512_srai_epi32(first, U8_SHIFT)), offset);
+        const __m128i high = _mm_xor_si128(_mm512_cvtsepi32_epi8(_mm512_srai_epi32(other, U8_SHIFT)), offset);
+        if constexpr (Whole) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+        } else {
+            _mm_mask_storeu_epi8(out, static_cast<__mmask16>(kept), low);
+            _mm_mask_storeu_epi8(out + 16, static_cast<__mmask16>(kept >> 16), high);
+        }
+    }
+}
+
+// One voice's block, the fast way or the careful one (which starts the
+// block's sums in memory, `careful_sums`, when it is the first to add there).
+template <bool Whole>
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_block(
+    Run& run, int32_t count, __m512i& first, __m512i& other, std::array<int32_t, BLOCK>& careful_sums,
+    bool& careful) {
+    if (run.position < run.fast_below) [[likely]] {
+        add_fast(run, first, other);
+        run.position += Whole ? run.block_step : static_cast<uint64_t>(count) * run.step;
+    } else {
+        if (!careful) careful_sums.fill(0);
+        careful = true;
+        add_carefully(run, count, careful_sums.data());
+    }
+}
+
+// One block of every run: BLOCK samples (Whole), or the call's last `count`.
+// The voices go in pairs, each of a pair into its own registers, so that the
+// two chains of adds run side by side.
+template <bool Whole>
+__attribute__((target(GLIM_AVX512_TARGET))) void mix_block(Run* runs, int32_t voices, int32_t count,
+                                                           uint8_t* out, int32_t sixteen_bit) {
+    __m512i first_a = _mm512_setzero_si512();
+    __m512i other_a = _mm512_setzero_si512();
+    __m512i first_b = _mm512_setzero_si512();
+    __m512i other_b = _mm512_setzero_si512();
+    alignas(64) std::array<int32_t, BLOCK> careful_sums;
+    bool careful = false;
+    int32_t v = 0;
+    for (; v + 2 <= voices; v += 2) {
+        add_block<Whole>(runs[v], count, first_a, other_a, careful_sums, careful);
+        add_block<Whole>(runs[v + 1], count, first_b, other_b, careful_sums, careful);
+    }
+    if (v < voices) add_block<Whole>(runs[v], count, first_a, other_a, careful_sums, careful);
+    __m512i first = _mm512_srai_epi32(_mm512_add_epi32(first_a, first_b), PRODUCT_SHIFT);
+    __m512i other = _mm512_srai_epi32(_mm512_add_epi32(other_a, other_b), PRODUCT_SHIFT);
+    if (careful) {
+        first = _mm512_add_epi32(first, _mm512_load_si512(careful_sums.data()));
+        other = _mm512_add_epi32(other, _mm512_load_si512(careful_sums.data() + 16));
+    }
+    put_block<Whole>(out, first, other, count, sixteen_bit);
+}
+
+#endif
+
+}  // namespace
+
+#if GLIM_MIX_AVX512
+
+__attribute__((target(GLIM_AVX512_TARGET))) void mix_plain_mono_avx512(std::span<Voice> voices,
+                                                                       int32_t master_volume, uint8_t* out,
+                                                                       int32_t count, int32_t sixteen_bit) {
+    std::array<Run, BANK_VOICES> runs;
+    int32_t playing = 0;
+    for (Voice& voice : voices) {
+        if (playing == BANK_VOICES) break;
+        if (mix_voice_audible(voice))
+            take_voice(runs[playing++], voice, mono_gain(voice.volume, master_volume));
+    }
+    const int32_t bytes_per_sample = sixteen_bit != MIX_U8 ? 2 : 1;
+    int32_t n = 0;
+    for (; n + BLOCK <= count; n += BLOCK)
+        mix_block<true>(runs.data(), playing, BLOCK, out + n * bytes_per_sample, sixteen_bit);
+    if (n < count) mix_block<false>(runs.data(), playing, count - n, out + n * bytes_per_sample, sixteen_bit);
+    for (int32_t v = 0; v < playing; ++v) store_position(*runs[v].voice, Fixed32{runs[v].position});
+}
+
+int32_t mix_plain_mono_avx512_runs() {
+    const bool runs = cpu_runs(CpuFeature::AVX512F) && cpu_runs(CpuFeature::AVX512BW) &&
+                      cpu_runs(CpuFeature::AVX512VL) && cpu_runs(CpuFeature::AVX512_VBMI) &&
+                      cpu_runs(CpuFeature::AVX512_VNNI) && cpu_runs(CpuFeature::BMI2);
+    return runs ? 1 : 0;
+}
+
+#else
+
+void mix_plain_mono_avx512(std::span<Voice> voices, int32_t master_volume, uint8_t* out, int32_t count,
+                           int32_t sixteen_bit) {
+    mix_plain_mono_by_voice(voices, master_volume, out, count, sixteen_bit);
+}
+
+int32_t mix_plain_mono_avx512_runs() { return 0; }
+
+#endif

@@ -1,0 +1,202 @@
+// Every build of the whole plain mono mix (mix_plain_mono_mix_builds: the
+// AVX-512 one, voice by voice) against the reference, the scalar loop voice by
+// voice and then the conversion: the same bytes in each of the three formats
+// and the same positions and steps afterwards, for every voice shape of
+// voice_cases.h alone and among other voices, for many voices at once, at
+// the edges of the sums, and over calls that end anywhere in a block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "mixer/mix_scalar.h"
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
+#include "tests/mixer/voice_cases.h"
+
+namespace {
+
+using namespace voice_cases;
+
+constexpr int32_t MASTER = 64;
+constexpr int32_t FORMATS[] = {MIX_S16LSB, MIX_S16MSB, MIX_U8};
+
+// The volume whose gain at MASTER is the largest at or below `gain` (gains
+// grow by about 2 a volume step, so the case's gain itself may not be one).
+int32_t volume_for_gain(int32_t gain) {
+    int32_t low = 0;
+    int32_t high = 1 << 18;  // mono_gain grows with the volume up to here
+    while (low < high) {
+        const int32_t middle = (low + high + 1) / 2;
+        if (mono_gain(middle, MASTER) <= gain)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+struct Mixed {
+    std::vector<uint8_t> bytes;
+    std::vector<Voice> voices;
+};
+
+// The reference: per call, the scalar loop adds every audible voice into
+// cleared sums, and the sums are converted.
+Mixed reference(std::vector<Voice> voices, int32_t master, const std::vector<int32_t>& calls,
+                int32_t format) {
+    Mixed m{{}, std::move(voices)};
+    for (const int32_t n : calls) {
+        std::vector<int32_t> sums(static_cast<size_t>(n), 0);
+        for (Voice& voice : m.voices)
+            if (mix_voice_audible(voice))
+                mix_plain_mono_scalar(voice, sums.data(), n, mono_gain(voice.volume, master), SumMode::ADD);
+        std::vector<uint8_t> out(2 * static_cast<size_t>(n));
+        if (format == MIX_S16LSB)
+            convert_sums_s16lsb(sums.data(), n, out.data());
+        else if (format == MIX_S16MSB)
+            convert_sums_s16msb(sums.data(), n, out.data());
+        else
+            convert_sums_u8(sums.data(), n, out.data());
+        out.resize(static_cast<size_t>(format == MIX_U8 ? n : 2 * n));
+        m.bytes.insert(m.bytes.end(), out.begin(), out.end());
+    }
+    return m;
+}
+
+// A build over the same calls; each call's output in an allocation of
+// exactly its length, so that the sanitizer build sees any write past it.
+Mixed run(PlainMonoMix mix, std::vector<Voice> voices, int32_t master, const std::vector<int32_t>& calls,
+          int32_t format) {
+    Mixed m{{}, std::move(voices)};
+    for (const int32_t n : calls) {
+        const size_t bytes = static_cast<size_t>(format == MIX_U8 ? n : 2 * n);
+        const auto out = std::make_unique<uint8_t[]>(bytes);
+        mix(std::span<Voice>(m.voices), master, out.get(), n, format);
+        m.bytes.insert(m.bytes.end(), out.get(), out.get() + bytes);
+    }
+    return m;
+}
+
+std::vector<PlainMonoMixBuild> builds_that_run() {
+    std::vector<PlainMonoMixBuild> builds;
+    for (const PlainMonoMixBuild& build : mix_plain_mono_mix_builds())
+        if (build.runs == nullptr || build.runs() != 0) builds.push_back(build);
+    return builds;
+}
+
+void expect_builds_same(const std::vector<Voice>& voices, int32_t master, const std::vector<int32_t>& calls) {
+    for (const int32_t format : FORMATS) {
+        const Mixed expected = reference(voices, master, calls, format);
+        for (const PlainMonoMixBuild& build : builds_that_run()) {
+            SCOPED_TRACE(::testing::Message() << build.name << ", format " << format);
+            const Mixed got = run(build.mix, voices, master, calls, format);
+            ASSERT_EQ(got.bytes.size(), expected.bytes.size());
+            for (size_t i = 0; i < got.bytes.size(); ++i)
+                ASSERT_EQ(got.bytes[i], expected.bytes[i]) << "byte " << i;
+            for (size_t v = 0; v < voices.size(); ++v) {
+                SCOPED_TRACE(::testing::Message() << "voice " << v);
+                EXPECT_EQ(got.voices[v].pos, expected.voices[v].pos);
+                EXPECT_EQ(got.voices[v].frac, expected.voices[v].frac);
+                EXPECT_EQ(got.voices[v].step_int, expected.voices[v].step_int);
+                EXPECT_EQ(got.voices[v].step_frac, expected.voices[v].step_frac);
+            }
+        }
+    }
+}
+
+// Call lengths: single samples, a block of 32 and its neighbours, the demo's
+// tick and its buffer, and a long call after an empty one.
+const std::vector<std::vector<int32_t>> CALL_SETS = {
+    {1, 1, 1}, {31, 32, 33}, {882, 882, 284}, {2048}, {0, 5000}};
+
+class PlainMonoMixes : public ::testing::TestWithParam<VoiceCase> {};
+
+// The case's voice alone, and among a looping voice far from its ends, a
+// one-shot that ends during the calls and a silent voice, whose sums it joins.
+TEST_P(PlainMonoMixes, GiveTheReferenceBytes) {
+    const VoiceCase& c = GetParam();
+    const Sample sample(c.length);
+    Voice voice = make_voice(c, sample.data());
+    voice.volume = volume_for_gain(c.gain);
+
+    const Sample long_loop(6000);
+    Voice looping =
+        make_voice({"", 6000, 100, 6000, 2000 * ONE_BYTE + 0x5A5A5A00, STEP_428, 0}, long_loop.data());
+    const Sample short_one(700);
+    Voice one_shot = make_voice({"", 700, 0, 0, 0, STEP_113, 0}, short_one.data());
+    Voice silent = looping;
+    silent.volume = 0;
+
+    for (const auto& calls : CALL_SETS) {
+        SCOPED_TRACE(::testing::PrintToString(calls));
+        expect_builds_same({voice}, MASTER, calls);
+        expect_builds_same({looping, voice, silent, one_shot}, MASTER, calls);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, PlainMonoMixes, ::testing::ValuesIn(VOICE_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Sets of 0 to 32 voices of the kind a module gives (set_period steps, loops
+// anywhere, positions anywhere), some without a sample or a volume, at the
+// master volumes from the lowest to the largest: sums that clip, and calls
+// that end anywhere in a block.
+TEST(PlainMonoMixesSweep, GiveTheReferenceBytesForRandomVoices) {
+    uint32_t x = 7;
+    auto next = [&x](uint32_t below) {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) % below;
+    };
+    std::vector<std::unique_ptr<Sample>> samples;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Voice> voices;
+        const uint32_t count = next(BANK_VOICES + 1);
+        for (uint32_t v = 0; v < count; ++v) {
+            const uint32_t length = 1 + next(3000);
+            const bool looping = next(2) == 0;
+            const uint32_t loop_start = looping ? next(length) : 0;
+            const uint32_t loop_end = looping ? loop_start + next(length - loop_start + 1) : 0;
+            const uint64_t position = uint64_t{next(length + 20)} << 32 | (next(1u << 24) << 8);
+            const uint64_t step = uint64_t{next(2)} << 32 | (next(1u << 24) << 8);
+            samples.push_back(std::make_unique<Sample>(length));
+            Voice voice =
+                make_voice({"", length, loop_start, loop_end, position, step, 0}, samples.back()->data());
+            voice.volume = static_cast<int32_t>(next(8) == 0 ? 0 : next(65));
+            if (next(8) == 0) voice.length = 0;  // no sample
+            voices.push_back(voice);
+        }
+        const int32_t masters[] = {1, 63, MASTER, BANK_MAX_MASTER_VOLUME};
+        const int32_t master = masters[next(4)];
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << count << " voices, master " << master);
+        expect_builds_same(voices, master, {882, 37, 2048});
+    }
+}
+
+// The sums' edges: 32 voices of full-scale bytes (every byte -128, or 127) at
+// the largest gain summed in registers and at the next, where nothing is
+// clamped before the conversion and every output sample clips.
+TEST(PlainMonoMixesSweep, GiveTheReferenceBytesAtTheEdgesOfTheSums) {
+    for (const int8_t level : {int8_t{-128}, int8_t{127}}) {
+        const Sample sample(1000);
+        std::fill_n(sample.data(), 1000, level);
+        for (const int32_t gain : {2048, 2050}) {
+            std::vector<Voice> voices;
+            for (int32_t v = 0; v < BANK_VOICES; ++v) {
+                Voice voice =
+                    make_voice({"", 1000, 0, 1000, uint64_t{static_cast<uint32_t>(v)} << 32, STEP_113, 0},
+                               sample.data());
+                voice.volume = volume_for_gain(gain);
+                voices.push_back(voice);
+            }
+            SCOPED_TRACE(::testing::Message() << "bytes " << int{level} << ", gain up to " << gain);
+            expect_builds_same(voices, MASTER, {882, 2048});
+        }
+    }
+}
+
+}  // namespace
