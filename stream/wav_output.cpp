@@ -58,8 +58,8 @@ struct WavFile {
 
 WavFile wav;
 std::array<char, 320> wav_error_text{};
-// Room for one whole mixed buffer past the point where it is written out.
-std::array<uint8_t, WAV_WRITE_BYTES + WAV_MAX_BUFFER_BYTES> waiting;
+// Room for the most one pump mixes past the point where it is written out.
+std::array<uint8_t, WAV_WRITE_BYTES + WAV_OUTPUT_MOST_BUFFERS * WAV_MAX_BUFFER_BYTES> waiting;
 
 void fail(const char* what, const char* detail) {
     std::snprintf(wav_error_text.data(), wav_error_text.size(), "%s: %s", what, detail);
@@ -245,11 +245,15 @@ int32_t snd_select_wav_fd(int fd, int32_t rate, int64_t samples) {
     return select_wav(rate, [&] { return wav_output_install_fd(fd, rate, samples); });
 }
 
-int32_t wav_output_pump() {
+int32_t wav_output_pump() { return wav_output_pump_buffers(1); }
+
+int32_t wav_output_pump_buffers(int32_t buffers) {
     if (wav.fd < 0 || !wav.good) {
         return 0;
     }
-    const int32_t length = WAV_OUTPUT_BUFFER_SAMPLES * wav.bytes_per_sample;
+    buffers = std::clamp(buffers, 1, WAV_OUTPUT_MOST_BUFFERS);
+    const int32_t buffer_bytes = WAV_OUTPUT_BUFFER_SAMPLES * wav.bytes_per_sample;
+    const int32_t length = buffers * buffer_bytes;
     auto bytes = static_cast<uint32_t>(length);
     if (wav.declared) {
         bytes = std::min(bytes, wav.declared_bytes - wav.data_bytes);
@@ -267,8 +271,9 @@ int32_t wav_output_pump() {
     }
     uint8_t* const at = waiting.data() + wav.pending;
     snd_mix_stream(at, length, wav.bytes_per_sample == 2 ? MIX_S16LSB : MIX_U8, false);
-    wav.last_buffer = at;
-    wav.last_buffer_bytes = length;
+    // What the last of that many pumps would have mixed.
+    wav.last_buffer = at + (buffers - 1) * buffer_bytes;
+    wav.last_buffer_bytes = buffer_bytes;
     wav.pending += bytes;
     wav.data_bytes += bytes;
     return 1;

@@ -2,7 +2,8 @@
 // mixes into a one-channel WAV file instead of a sound card. Nothing calls it
 // from a clock; whoever renders calls wav_output_pump once per buffer, and each
 // pump runs the tick schedule on a 2048-sample buffer, exactly as SDL's audio
-// callback does, so a file render is sample for sample what the demo plays.
+// callback does, so a file render is sample for sample what the demo plays. A
+// render with no frame to draw between buffers may pump several at once.
 //
 // A file gets its header's two lengths when it is closed, by seeking back to
 // them; a stream that cannot seek (a pipe, a device, standard output) is told
@@ -57,6 +58,16 @@ int32_t snd_select_wav_fd(int fd, int32_t rate, int64_t samples);
 // file (a stream of a declared length takes only what is left of it). 1, or
 // 0 when no file is open or the write failed (device_error says why).
 int32_t wav_output_pump();
+
+// The most buffers one call of wav_output_pump_buffers mixes.
+inline constexpr int32_t WAV_OUTPUT_MOST_BUFFERS = 8;
+
+// The same as `buffers` (1 to WAV_OUTPUT_MOST_BUFFERS) pumps in a row, in one
+// pass of the schedule: the ticks fall on the same samples, and the mixer
+// gives the same bytes however a tick's samples are split between calls, so
+// the file is byte for byte the same. A render that draws no frame between
+// the buffers saves the mixing calls of the ticks split at their ends.
+int32_t wav_output_pump_buffers(int32_t buffers);
 
 // The buffer the last pump mixed, in the scope's byte order (16-bit samples
 // high byte first, as SDL audio gives them), copied to `to`, which holds at

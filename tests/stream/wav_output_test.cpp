@@ -114,6 +114,36 @@ TEST_P(WavOutput, FileIsTheCallbackStreamWithARightHeader) {
         << "the song must be heard for the comparison to mean anything";
 }
 
+// Several buffers a pump: the same file as one pump per buffer, and the
+// scope copy is the last buffer's, as after that many pumps.
+TEST_P(WavOutput, SeveralBuffersAPumpGiveTheSameFile) {
+    const RateCase& c = GetParam();
+    const int pumps[] = {3, 1, WAV_OUTPUT_MOST_BUFFERS};
+    const int buffers = 4 + WAV_OUTPUT_MOST_BUFFERS;
+    ASSERT_EQ(snd_select_wav_output(path.c_str(), c.rate), 1) << device_error;
+    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
+    snd_start(50);
+    for (const int n : pumps) ASSERT_EQ(wav_output_pump_buffers(n), 1);
+    EXPECT_EQ(wav_output_samples(), 2048u * buffers);
+    std::vector<uint8_t> scope(SND_MAX_BUFFER_BYTES);
+    const int32_t scope_bytes = wav_output_scope_copy(scope.data());
+    snd_stop();
+
+    const auto reference = callback_reference(buffers);
+    const size_t block = c.bits / 8u;
+    ASSERT_EQ(scope_bytes, static_cast<int32_t>(2048 * block));
+    EXPECT_TRUE(std::equal(scope.begin(), scope.begin() + scope_bytes, reference.end() - scope_bytes))
+        << "the scope copy is the last buffer, in the callback's byte order";
+    std::vector<uint8_t> expected = reference;
+    if (block == 2) {
+        for (size_t i = 0; i < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+    }
+    const auto file = wav_test::read_file(path);
+    ASSERT_EQ(file.size(), 44 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 44));
+}
+
 TEST_P(WavOutput, TruncateCutsFileAndHeader) {
     const RateCase& c = GetParam();
     ASSERT_EQ(snd_select_wav_output(path.c_str(), c.rate), 1) << device_error;

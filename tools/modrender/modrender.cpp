@@ -257,7 +257,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     const uint32_t until = out.kind == OutputKind::STREAM ? keep : wanted;
     while (wav_output_samples() < until) {
-        if (!wav_output_pump()) {
+        // No frame is drawn between the buffers: the most at once, but no
+        // more than the length asked for needs.
+        const uint32_t left = until - wav_output_samples();
+        const auto buffers = static_cast<int32_t>(std::min<uint32_t>(
+            WAV_OUTPUT_MOST_BUFFERS, (left + WAV_OUTPUT_BUFFER_SAMPLES - 1) / WAV_OUTPUT_BUFFER_SAMPLES));
+        if (!wav_output_pump_buffers(buffers)) {
             ok = false;
             break;
         }
