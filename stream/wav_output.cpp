@@ -40,8 +40,11 @@ constexpr const char* WAV_RATE_ERROR = "WAV output rate must be 22050 or 44100";
 
 // The bytes waiting to be written. Each pump mixes straight into it, in the
 // file's byte order, so a sample is written once and never copied; it goes
-// to the file 256 KiB at a time (a minute of 44100 Hz in 21 write calls).
-constexpr size_t WAV_WRITE_BYTES = 256 * 1024;
+// to the file 64 KiB at a time (a minute of 44100 Hz in 82 write calls). Its
+// 16 pages are faulted in once and stay in the cache, where the mixer writes
+// them and the kernel copies them out; each 4 KiB more would cost a page
+// fault (about 2.5 us in a virtual machine) to save a fraction of a write.
+constexpr size_t WAV_WRITE_BYTES = 64 * 1024;
 
 struct WavFile {
     int fd = -1;
