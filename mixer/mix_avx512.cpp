@@ -280,7 +280,7 @@ __attribute__((target(GLIM_AVX512_TARGET))) void mix_plain_mono_avx512(std::span
     int32_t playing = 0;
     for (Voice& voice : voices) {
         if (playing == BANK_VOICES) break;
-        if (mix_voice_audible(voice))
+        if (mix_voice_audible(voice) && !mix_voice_adds_nothing(voice))
             take_voice(runs[playing++], voice, mono_gain(voice.volume, master_volume));
     }
     const int32_t bytes_per_sample = sixteen_bit != MIX_U8 ? 2 : 1;

@@ -18,6 +18,7 @@
 #include "mixer/mix_avx512.h"
 #include "mixer/mix_scalar.h"
 #include "mixer/mix_ssse3.h"
+#include "mixer/voice_loop.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -127,6 +128,14 @@ PlainMonoMix mix_plain_mono_mix() {
 }
 
 bool mix_voice_audible(const Voice& voice) { return voice.length != 0 && voice.volume != 0; }
+
+bool mix_voice_adds_nothing(const Voice& voice) {
+    const Fixed32 position = voice_position(voice);
+    const int64_t last =
+        voice.loop != 0 ? last_plain_position<false, true>(voice) : last_plain_position<false, false>(voice);
+    return voice_step(voice).raw == 0 && int64_t{position.whole()} <= last &&
+           voice.data[position.whole()] == 0;
+}
 
 void snapshot_voice(int32_t index) {
     Voice& control = voice_bank.control_voices[index];
@@ -249,7 +258,7 @@ void mix_plain_mono_by_voice(std::span<Voice> voices, int32_t master_volume, uin
     // no clearing before it.
     bool stored = false;
     for (Voice& voice : voices) {
-        if (!mix_voice_audible(voice)) continue;
+        if (!mix_voice_audible(voice) || mix_voice_adds_nothing(voice)) continue;
         loop(voice, sums, count, mono_gain(voice.volume, master_volume),
              stored ? SumMode::ADD : SumMode::STORE);
         stored = true;

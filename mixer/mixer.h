@@ -78,6 +78,14 @@ void mix_plain_mono_by_voice(std::span<Voice> voices, int32_t master_volume, uin
 // Whether the mixer plays a working voice at all: it has a sample and a volume.
 bool mix_voice_audible(const Voice& voice);
 
+// Whether a working voice is at rest (a one-shot that has ended, or a period
+// of 0) on a byte of 0, short of any loop or sample end: then it adds 0 to
+// every sum and stays where it is for a whole mixing call, and the plain mono
+// mixes leave it out. A one-shot ends on its first byte, and modules mostly
+// start their samples with zeros: in real songs a tenth to a quarter of the
+// voices mixed are such.
+bool mix_voice_adds_nothing(const Voice& voice);
+
 // Merges control voice `index` into its working copy: the replayer's position
 // and step replace the running ones only when it has set new ones since.
 void snapshot_voice(int32_t index);

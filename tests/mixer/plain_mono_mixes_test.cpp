@@ -141,6 +141,25 @@ TEST_P(PlainMonoMixes, GiveTheReferenceBytes) {
 INSTANTIATE_TEST_SUITE_P(Voices, PlainMonoMixes, ::testing::ValuesIn(VOICE_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Voices at rest on a byte of 0 add nothing and stay where they are, but one
+// at rest past its loop's end is taken back into its loop first, and a
+// one-shot that comes to rest on its 0 during a call plays up to its end.
+TEST(PlainMonoMixesAtRest, GiveTheReferenceBytes) {
+    const Sample sample(3000);
+    sample.data()[0] = 0;
+    sample.data()[1500] = 0;
+    sample.data()[101] = 77;  // where the loop below restarts
+    const Voice at_rest = make_voice({"", 3000, 0, 0, 0x12345600, 0, 0}, sample.data());
+    const Voice past_its_loop = make_voice({"", 3000, 100, 1000, 1500 * ONE_BYTE, 0, 0}, sample.data());
+    const Voice coming_to_rest = make_voice({"", 3000, 0, 0, 2990 * ONE_BYTE, STEP_113, 0}, sample.data());
+    const Voice playing = make_voice({"", 3000, 0, 3000, 700 * ONE_BYTE, STEP_428, 0}, sample.data());
+    for (const auto& voices : std::vector<std::vector<Voice>>{
+             {at_rest}, {at_rest, playing}, {past_its_loop, playing}, {playing, coming_to_rest, at_rest}}) {
+        SCOPED_TRACE(::testing::Message() << voices.size() << " voices");
+        expect_builds_same(voices, MASTER, {882, 2048});
+    }
+}
+
 // Sets of 0 to 32 voices of the kind a module gives (set_period steps, loops
 // anywhere, positions anywhere), some without a sample or a volume, at the
 // master volumes from the lowest to the largest: sums that clip, and calls
