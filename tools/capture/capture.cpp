@@ -28,6 +28,7 @@
 #include "sound/schedule.h"
 #include "sound/wav_output.h"
 #include "tools/capture/contact_sheet.h"
+#include "tools/capture/frame_hash.h"
 #include "tools/capture/frame_schedule.h"
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/offscreen.h"
@@ -236,6 +237,7 @@ private:
     PositionQueue sheet_;
     std::vector<Picture> thumbnails_;
     std::unique_ptr<VideoEncoder> video_;
+    FrameHashFile hashes_;
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t buffers_mixed_ = 0;
@@ -251,8 +253,12 @@ bool Capture::prepare_outputs() {
                           std::to_string(contact_position(CONTACT_ORDERS - 1)) + " or later");
     if (!o_.png_dir.empty() && !ensure_folder(o_.png_dir)) return false;
     if (!o_.every_frame_dir.empty() && !ensure_folder(o_.every_frame_dir)) return false;
-    for (const std::string* path : {&o_.wav_path, &o_.video_path, &o_.contact_sheet_path})
+    for (const std::string* path :
+         {&o_.wav_path, &o_.video_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
         if (!path->empty() && !outputs_.probe(*path)) return false;
+    std::string error;
+    if (!o_.frame_hashes_path.empty() && !hashes_.open(o_.frame_hashes_path, &error))
+        return report(o_.frame_hashes_path, error);
     if (!work_.create()) return false;
     work_wav = work_.path() + "/song.wav";
     return true;
@@ -347,10 +353,14 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
 bool Capture::record(int64_t k, int32_t position) {
     const std::vector<int32_t> at = at_.take(position);
     const std::vector<int32_t> sheet = sheet_.take(position);
-    const bool wanted = !at.empty() || !sheet.empty() || !o_.every_frame_dir.empty() || video_ != nullptr;
+    const bool wanted = !at.empty() || !sheet.empty() || !o_.every_frame_dir.empty() || video_ != nullptr ||
+                        !o_.frame_hashes_path.empty();
     if (!wanted) return true;
     picture_read_back(&picture_);
     std::string error;
+    if (!o_.frame_hashes_path.empty() &&
+        !hashes_.add(k, position, frame_hash(picture_.rgb.data(), picture_.rgb.size()), &error))
+        return report(o_.frame_hashes_path, error);
     for (const int32_t p : at) {
         const std::string path = o_.png_dir + "/" + std::to_string(p) + ".png";
         if (!picture_write_png(picture_, path, &error)) return report(path, error);
@@ -381,6 +391,7 @@ bool Capture::finish_outputs() {
         if (!picture_write_png(contact_sheet(thumbnails_), o_.contact_sheet_path, &error))
             return report(o_.contact_sheet_path, error);
     }
+    if (!o_.frame_hashes_path.empty() && !hashes_.close(&error)) return report(o_.frame_hashes_path, error);
     if (o_.timing) timing_.print(stdout);
     return true;
 }

@@ -33,6 +33,9 @@ const char* const CAPTURE_USAGE =
     "                      4:3 sizes such as 1440x1080 fill it. Pair it with\n"
     "                      --scale: 3 for 1920x1080, 4 for 3840x2160\n"
     "  --contact-sheet F   one PNG of 19 thumbnails, one per order (row 34 of each)\n"
+    "  --frame-hashes F    one line for each recorded frame: its number, its song\n"
+    "                      position and the XXH64 of its RGB bytes, top row first\n"
+    "                      (what xxhsum gives for the raw frame), to compare runs\n"
     "  --from P            record from the first frame at or after position P\n"
     "  --to P              up to the first frame past position P (default 1847,\n"
     "                      where the demo itself ends)\n"
@@ -152,10 +155,10 @@ bool check(const CaptureOptions& o, std::string* error) {
     if (!o.at.empty() && (o.at.front() < o.from || o.at.back() > o.to))
         return fail("--at: a position lies outside --from and --to");
     if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() && o.video_path.empty() &&
-        o.contact_sheet_path.empty() && !o.timing)
+        o.contact_sheet_path.empty() && o.frame_hashes_path.empty() && !o.timing)
         return fail(
             "nothing to record: give --png, --every-frame, --wav, --video, "
-            "--contact-sheet or --timing (see --help)");
+            "--contact-sheet, --frame-hashes or --timing (see --help)");
     return true;
 }
 
@@ -204,6 +207,8 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             ok = p.text(arg, &o.video_path);
         } else if (arg == "--contact-sheet") {
             ok = p.text(arg, &o.contact_sheet_path);
+        } else if (arg == "--frame-hashes") {
+            ok = p.text(arg, &o.frame_hashes_path);
         } else if (arg == "--song") {
             ok = p.text(arg, &o.song);
         } else if (arg == "--from") {
@@ -222,5 +227,5 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
 
 bool capture_pictures_only(const CaptureOptions& options) {
     return options.every_frame_dir.empty() && options.wav_path.empty() && options.video_path.empty() &&
-           !options.timing;
+           options.frame_hashes_path.empty() && !options.timing;
 }

@@ -28,6 +28,7 @@ struct CaptureOptions {
     std::string wav_path;                // --wav
     std::string video_path;              // --video
     std::string contact_sheet_path;      // --contact-sheet
+    std::string frame_hashes_path;       // --frame-hashes
     int32_t from = 0;                    // first recorded frame: the first at or after this position
     int32_t to = CAPTURE_LAST_POSITION;  // last: the first frame past this position
     std::string song = "tavrel2.mod";
