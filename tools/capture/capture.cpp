@@ -35,6 +35,7 @@
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/song_course.h"
+#include "tools/capture/trail_clip.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/capture/wav_segment.h"
 
@@ -271,6 +272,7 @@ bool Capture::start_demo() {
     demo_clock = virtual_clock;
     virtual_ms = 0;
     demo_pixel_scale = o_.scale;
+    trail_clip = o_.whole_trail ? nullptr : trail_clip_from_frame;
     DemoOptions demo;
     demo.windowed = true;
     demo.select_output = select_wav_output;

@@ -40,6 +40,9 @@ const char* const CAPTURE_USAGE =
     "  --to P              up to the first frame past position P (default 1847,\n"
     "                      where the demo itself ends)\n"
     "  --song FILE         another module than tavrel2.mod\n"
+    "  --whole-trail       draw each of the glow's 15 copies over the whole frame,\n"
+    "                      as the demo does, instead of only where it adds light:\n"
+    "                      slower, the same pixels (for checking that)\n"
     "  --timing            print the cost of a frame per order, against an empty\n"
     "                      frame (clear and swap)\n"
     "  --help              this text\n"
@@ -174,6 +177,8 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             o.help = true;
         } else if (arg == "--timing") {
             o.timing = true;
+        } else if (arg == "--whole-trail") {
+            o.whole_trail = true;
         } else if (arg == "--fps") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;

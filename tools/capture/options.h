@@ -33,6 +33,7 @@ struct CaptureOptions {
     int32_t to = CAPTURE_LAST_POSITION;  // last: the first frame past this position
     std::string song = "tavrel2.mod";
     bool timing = false;
+    bool whole_trail = false;  // --whole-trail: every trail copy drawn over the whole frame
     bool help = false;
 };
 
