@@ -46,6 +46,12 @@ struct DemoOptions {
     // The module file, looked up by this name as the meshes are (demo/data_files.h);
     // a tool may play another song.
     const char* module_path = "tavrel2.mod";
+    // The name the messages on standard error begin with.
+    const char* program = "glimmerfall";
+    // SDL turns SIGINT and SIGTERM into quit events, which the demo ignores;
+    // true gives both their default action back so that they end it. A
+    // program that handles them itself installs its handlers first and says false.
+    bool default_signals = true;
 };
 
 // Start-up: SDL, the module "tavrel2.mod", the output, the display, the

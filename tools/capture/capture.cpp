@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/data_files.h"
 #include "demo/runtime.h"
 #include "stream/frame_schedule.h"
 #include "stream/output.h"
@@ -28,7 +29,9 @@
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/frame_hash.h"
 #include "tools/capture/frame_timing.h"
+#include "tools/capture/interrupt.h"
 #include "tools/capture/offscreen.h"
+#include "tools/capture/output_files.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/song_course.h"
@@ -41,7 +44,10 @@ namespace {
 constexpr int32_t TIMING_EMPTY_FRAMES = 120;
 constexpr double BYTES_PER_MB = 1e6;
 
+// Once a signal has come, whatever it broke is no news: the one line said
+// at the end is about the signal.
 bool report(const std::string& what, const std::string& why) {
+    if (interrupt_signal() != 0) return false;
     progress_interrupt();
     std::fprintf(stderr, "glimmerfall-capture: %s: %s\n", what.c_str(), why.c_str());
     return false;
@@ -61,29 +67,6 @@ bool sound_failed() {
     return report(work_wav, device_error != nullptr ? device_error : "cannot write the sound");
 }
 
-// A private folder for the whole song's sound, the picture-only video and
-// ffmpeg's log; removed with everything in it when the capture ends.
-class WorkDir {
-public:
-    bool create() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glimmerfall-capture.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return report(pattern, std::string("cannot create: ") + std::strerror(errno));
-        path_ = pattern;
-        return true;
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // "OUT.mp4: 25.3 MB (25301234 bytes)", or nothing when it cannot be read.
 std::string size_note(const std::string& path) {
     struct stat info {};
@@ -102,30 +85,6 @@ bool ensure_folder(const std::string& dir) {
     }
     return report(dir, std::string("cannot create folder: ") + std::strerror(errno));
 }
-
-// The output files: probed at the start, so that a long capture does not end
-// in a file that cannot be written, and those the probe created removed again
-// unless the capture succeeds, so that a failed run leaves no empty file
-// behind under a name the user asked for.
-class OutputFiles {
-public:
-    bool probe(const std::string& path) {
-        struct stat info {};
-        const bool existed = stat(path.c_str(), &info) == 0;
-        std::FILE* file = std::fopen(path.c_str(), "ab");
-        if (file == nullptr) return report(path, std::string("cannot create: ") + std::strerror(errno));
-        std::fclose(file);
-        if (!existed) created_.push_back(path);
-        return true;
-    }
-    void keep() { created_.clear(); }
-    ~OutputFiles() {
-        for (const std::string& path : created_) std::remove(path.c_str());
-    }
-
-private:
-    std::vector<std::string> created_;
-};
 
 // Positions waiting for their picture: the first frame at or after each.
 class PositionQueue {
@@ -148,51 +107,82 @@ private:
 // Which frames the capture draws and records, worked out from the song's course.
 struct CapturePlan {
     int64_t first_recorded = -1;
-    int64_t last = -1;      // the last frame drawn
-    int64_t end_tick = -1;  // the first tick past the range
+    int64_t last = -1;             // the last frame drawn
+    int64_t end_tick = -1;         // the first tick past the range
+    int64_t to_frame = INT64_MAX;  // the last frame a --to moment allows
 };
 
-// Whether a frame at `position`, hearing `tick`, is past the range. At a low
-// frame rate no frame may hear the first tick past it (at 1 frame a second
-// the demo's song passes position 1847 on tick 7296 and frame 146 hears tick
-// 7300), and the tick a frame hears after it may be back in the range where a
-// song loops past its end: that frame ends the capture all the same.
-bool past_range(const CapturePlan& plan, int32_t last_position, int64_t tick, int32_t position) {
-    return position > last_position || tick >= plan.end_tick;
+// Whether frame k, at `position` and hearing `tick`, is the last one. At a low
+// frame rate no frame may hear the first tick past the range (at 1 frame a
+// second the demo's song passes position 1847 on tick 7296 and frame 146 hears
+// tick 7300), and the tick a frame hears after it may be back in the range
+// where a song loops past its end: that frame ends the capture all the same.
+bool past_range(const CapturePlan& plan, int32_t last_position, int64_t k, int64_t tick, int32_t position) {
+    return position > last_position || tick >= plan.end_tick || k >= plan.to_frame;
 }
+
+int64_t frame_us(int64_t k, FrameRate fps) { return k * CAPTURE_US_PER_SECOND * fps.den / fps.num; }
 
 // `last_position` is where the range ends: --to, or the demo's own end. The
 // course holds one second of ticks past that end: the widest step between
 // two frames, at 1 frame a second.
 bool plan_frames(const CaptureOptions& options, int32_t last_position, const std::vector<int32_t>& course,
-                 const std::vector<int32_t>& pictures, CapturePlan* plan, std::string* error) {
-    PositionQueue wanted(pictures);
+                 const std::vector<int32_t>& at, const std::vector<int32_t>& sheet, CapturePlan* plan,
+                 std::string* error) {
+    PositionQueue wanted_at(at);
+    PositionQueue wanted_sheet(sheet);
     const bool pictures_only = capture_pictures_only(options);
+    const bool from_time = options.from_us != CAPTURE_NO_TIME;
+    const int64_t from_frame = from_time ? capture_first_frame_at(options.from_us, options.fps) : 0;
+    if (options.to_us != CAPTURE_NO_TIME) plan->to_frame = capture_first_frame_at(options.to_us, options.fps);
     plan->end_tick = static_cast<int64_t>(song_course_end(course, last_position));
     int32_t position = 0;
     for (int64_t k = 0;; ++k) {
         const int64_t tick = frame_heard_tick(k, options.fps);
         if (tick >= static_cast<int64_t>(course.size())) {
-            *error = "the course of the song ends at tick " + std::to_string(course.size()) +
+            *error = options.song + ": the course of the song ends at tick " + std::to_string(course.size()) +
                      ", before frame " + std::to_string(k) + " hears tick " + std::to_string(tick);
             return false;
         }
         position = course[static_cast<size_t>(tick)];
-        if (plan->first_recorded < 0 && position >= options.from) plan->first_recorded = k;
-        wanted.take(position);
-        if (past_range(*plan, last_position, tick, position) || (pictures_only && wanted.done())) {
+        if (plan->first_recorded < 0 && position >= options.from && k >= from_frame) plan->first_recorded = k;
+        const bool recorded = plan->first_recorded >= 0;
+        const std::vector<int32_t> early = wanted_at.take(position);
+        if (!recorded && !early.empty()) {
+            *error = "--at " + std::to_string(early.front()) + ": lies before --from " +
+                     capture_moment_text(options.from_us);
+            return false;
+        }
+        if (!wanted_sheet.take(position).empty() && !recorded) {
+            *error = "--contact-sheet: needs --from " + std::to_string(contact_position(0)) + " or earlier";
+            return false;
+        }
+        if (past_range(*plan, last_position, k, tick, position) ||
+            (pictures_only && wanted_at.done() && wanted_sheet.done())) {
             plan->last = k;
             break;
         }
     }
-    const int32_t missed = plan->first_recorded < 0 ? options.from
-                           : wanted.done()          ? -1
-                                                    : wanted.take(INT32_MAX).front();
-    if (missed < 0) return true;
-    *error = "position " + std::to_string(missed) + " is not reached: the " +
-             (last_position < CAPTURE_LAST_POSITION ? "range" : "demo") + " ends at position " +
-             std::to_string(position);
-    return false;
+    const std::string ends = "ends at position " + std::to_string(std::min(position, last_position)) +
+                             ", " + capture_moment_text(frame_us(plan->last, options.fps));
+    if (plan->first_recorded < 0) {
+        *error =
+            "--from " + (from_time ? capture_moment_text(options.from_us) : std::to_string(options.from)) +
+            ": past the end: the " + (last_position < CAPTURE_LAST_POSITION ? "range" : "demo") + " " + ends;
+        return false;
+    }
+    const bool ranged = last_position < CAPTURE_LAST_POSITION || plan->to_frame != INT64_MAX;
+    if (!wanted_at.done()) {
+        *error = "--at " + std::to_string(wanted_at.take(INT32_MAX).front()) + ": not reached: the " +
+                 (ranged ? "range" : "demo") + " " + ends;
+        return false;
+    }
+    if (!wanted_sheet.done()) {
+        *error = "--contact-sheet: needs --to " + std::to_string(contact_position(CONTACT_ORDERS - 1)) +
+                 " or later: the " + (ranged ? "range" : "demo") + " " + ends;
+        return false;
+    }
+    return true;
 }
 
 class Capture {
@@ -203,7 +193,11 @@ public:
           at_(options.at),
           sheet_(sheet_positions(options)),
           picture_(DEMO_FRAME_WIDTH * options.scale, DEMO_FRAME_HEIGHT * options.scale) {}
+    ~Capture() {
+        if (demo_started_) demo_stop();
+    }
 
+    // 0, 1 after a failure, or 128 + the signal that stopped it.
     int run();
 
 private:
@@ -219,12 +213,18 @@ private:
     bool start_demo();
     bool draw_frame(int64_t k, int32_t* quit);
     bool record(int64_t k, int32_t position);
+    bool write_png(const Picture& picture, const std::string& path);
     void time_empty_frames();
     bool finish_outputs();
+    int stopped(int signal);
 
     const CaptureOptions& o_;
     const int32_t last_position_;  // the demo ends after the first frame past 1847 anyway
     OutputFiles outputs_;
+    std::string wav_out_;  // where --wav, --video ... are written until the end
+    std::string video_out_;
+    std::string sheet_out_;
+    std::string hashes_out_;
     WorkDir work_;
     CapturePlan plan_;
     PositionQueue at_;
@@ -235,6 +235,7 @@ private:
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
+    int64_t pictures_written_ = 0;  // --png and --every-frame files, kept whatever happens
     bool demo_started_ = false;
 };
 
@@ -246,18 +247,37 @@ bool Capture::prepare_outputs() {
                           std::to_string(contact_position(CONTACT_ORDERS - 1)) + " or later");
     if (!o_.png_dir.empty() && !ensure_folder(o_.png_dir)) return false;
     if (!o_.every_frame_dir.empty() && !ensure_folder(o_.every_frame_dir)) return false;
-    for (const std::string* path :
-         {&o_.wav_path, &o_.video_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
-        if (!path->empty() && !outputs_.probe(*path)) return false;
     std::string error;
-    if (!o_.frame_hashes_path.empty() && !hashes_.open(o_.frame_hashes_path, &error))
+    const std::pair<const std::string*, std::string*> files[] = {{&o_.wav_path, &wav_out_},
+                                                                 {&o_.video_path, &video_out_},
+                                                                 {&o_.contact_sheet_path, &sheet_out_},
+                                                                 {&o_.frame_hashes_path, &hashes_out_}};
+    for (const auto& [path, writing] : files)
+        if (!path->empty() && !outputs_.add(*path, writing, &error)) return report(*path, error);
+    if (!o_.frame_hashes_path.empty() && !hashes_.open(hashes_out_, &error))
         return report(o_.frame_hashes_path, error);
-    if (!work_.create()) return false;
+    if (!work_.create(&error)) return report("the working folder", error);
     work_wav = work_.path() + "/song.wav";
     return true;
 }
 
+// A song of the user's own that cannot be opened, named with its option
+// (the demo's start-up would only name the file).
+bool song_readable(const std::string& song) {
+    if (song == CAPTURE_DEFAULT_SONG) return true;
+    const std::string path = demo_data_path(song.c_str());
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+        return true;
+    }
+    const int number = errno;
+    return report("--song " + song,
+                  std::strerror(number) + (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+}
+
 bool Capture::start_demo() {
+    if (!song_readable(o_.song)) return false;
     // The capture never plays through a sound card; the dummy driver keeps
     // SDL from opening one (or complaining that there is none).
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -269,6 +289,8 @@ bool Capture::start_demo() {
     demo.windowed = true;
     demo.select_output = select_wav_output;
     demo.module_path = o_.song.c_str();
+    demo.program = "glimmerfall-capture";
+    demo.default_signals = false;
     // demo_start names the file or part that failed itself.
     if (demo_start(demo) == 0) return false;
     demo_started_ = true;
@@ -281,11 +303,12 @@ bool Capture::start_demo() {
     std::vector<int32_t> course;
     if (!song_course(last_position_, VIRTUAL_TICKS_PER_SECOND, &course, &error))
         return report(o_.song, error);
-    std::vector<int32_t> pictures = o_.at;
-    const auto& sheet = sheet_positions(o_);
-    pictures.insert(pictures.end(), sheet.begin(), sheet.end());
-    std::sort(pictures.begin(), pictures.end());
-    return plan_frames(o_, last_position_, course, pictures, &plan_, &error) || report(o_.song, error);
+    if (!plan_frames(o_, last_position_, course, o_.at, sheet_positions(o_), &plan_, &error)) {
+        progress_interrupt();
+        std::fprintf(stderr, "glimmerfall-capture: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 void Capture::time_empty_frames() {
@@ -322,7 +345,19 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         timing_.add_frame(position / 100, ms + timing_now_ms() - swap_start);
     }
     last_drawn_ = k;
-    if (past_range(plan_, last_position_, heard.tick, position)) *quit = 1;
+    if (past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+    return true;
+}
+
+// A picture the user keeps whatever happens later; one the disk could not
+// take whole is removed.
+bool Capture::write_png(const Picture& picture, const std::string& path) {
+    std::string error;
+    if (!picture_write_png(picture, path, &error)) {
+        std::remove(path.c_str());
+        return report(path, error);
+    }
+    ++pictures_written_;
     return true;
 }
 
@@ -337,17 +372,14 @@ bool Capture::record(int64_t k, int32_t position) {
     if (!o_.frame_hashes_path.empty() &&
         !hashes_.add(k, position, frame_hash(picture_.rgb.data(), picture_.rgb.size()), &error))
         return report(o_.frame_hashes_path, error);
-    for (const int32_t p : at) {
-        const std::string path = o_.png_dir + "/" + std::to_string(p) + ".png";
-        if (!picture_write_png(picture_, path, &error)) return report(path, error);
-    }
+    for (const int32_t p : at)
+        if (!write_png(picture_, o_.png_dir + "/" + std::to_string(p) + ".png")) return false;
     for (size_t i = 0; i < sheet.size(); ++i)
         thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK * o_.scale));
     if (!o_.every_frame_dir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
-        const std::string path = o_.every_frame_dir + name;
-        if (!picture_write_png(picture_, path, &error)) return report(path, error);
+        if (!write_png(picture_, o_.every_frame_dir + name)) return false;
     }
     if (video_ != nullptr && !video_->add_frame(picture_, &error)) return report(o_.video_path, error);
     return true;
@@ -358,32 +390,49 @@ bool Capture::finish_outputs() {
     std::string error;
     const int64_t first = frame_first_sample(plan_.first_recorded, o_.fps);
     const int64_t end = frame_first_sample(last_drawn_ + 1, o_.fps);
-    std::string wav = o_.wav_path;
+    std::string wav = wav_out_;
     if (!o_.video_path.empty() && wav.empty()) wav = work_.path() + "/sound.wav";
     if (!wav.empty() && !wav_copy_segment(work_wav, wav, first, end, &failed, &error))
-        return report(failed, error);
-    if (video_ != nullptr && !video_->finish(wav, o_.video_path, &error)) return report(o_.video_path, error);
+        return report(failed == wav_out_ ? o_.wav_path : failed, error);
+    if (video_ != nullptr && !video_->finish(wav, video_out_, &error)) return report(o_.video_path, error);
     if (!o_.contact_sheet_path.empty()) {
-        if (!picture_write_png(contact_sheet(thumbnails_), o_.contact_sheet_path, &error))
+        if (!picture_write_png(contact_sheet(thumbnails_), sheet_out_, &error))
             return report(o_.contact_sheet_path, error);
     }
     if (!o_.frame_hashes_path.empty() && !hashes_.close(&error)) return report(o_.frame_hashes_path, error);
+    if (interrupt_signal() != 0) return false;
+    if (!outputs_.commit(&failed, &error)) return report(failed, error);
     if (o_.timing) timing_.print(stdout);
     return true;
 }
 
+// The one line after a signal: what is kept and what is not.
+int Capture::stopped(int signal) {
+    progress_interrupt();
+    std::string said;
+    const std::string& dir = !o_.every_frame_dir.empty() ? o_.every_frame_dir : o_.png_dir;
+    if (!dir.empty()) said = "; kept the " + std::to_string(pictures_written_) + " pictures written in " + dir;
+    std::string removed;
+    for (const std::string* path : {&o_.video_path, &o_.wav_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
+        if (!path->empty()) removed += (removed.empty() ? "" : ", ") + *path;
+    if (!removed.empty()) said += "; removed the unfinished " + removed;
+    std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n", interrupt_name(signal),
+                 static_cast<long long>(last_drawn_ + 1), static_cast<long long>(plan_.last + 1), said.c_str());
+    return 128 + signal;
+}
+
 int Capture::run() {
-    if (!prepare_outputs() || !start_demo()) {
-        if (demo_started_) demo_stop();
-        return 1;
-    }
+    const bool started = prepare_outputs() && start_demo();
+    // Everything that runs threads is started (llvmpipe's, SDL's), and they
+    // keep the signals blocked: from here on this thread takes them.
+    interrupt_allow();
+    if (!started) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
     if (!o_.video_path.empty()) {
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps);
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
-            demo_stop();
-            return 1;
+            return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
         }
     }
     if (o_.timing) time_empty_frames();
@@ -391,20 +440,20 @@ int Capture::run() {
     Progress progress(stderr, isatty(STDERR_FILENO) != 0, plan_.last + 1);
     bool ok = true;
     int32_t quit = 0;
-    for (int64_t k = 0; quit == 0; ++k) {
-        ok = draw_frame(k, &quit);
-        if (!ok) break;
-        progress.frame_done();
+    for (int64_t k = 0; quit == 0 && ok; ++k) {
+        ok = interrupt_signal() == 0 && draw_frame(k, &quit);
+        if (ok) progress.frame_done();
         if (capture_pictures_only(o_) && at_.done() && sheet_.done()) break;
     }
     // The sound goes on to the end of the last frame's time on screen.
     ok = ok && (virtual_run_mix_until(frame_first_sample(last_drawn_ + 1, o_.fps)) || sound_failed());
     demo_stop();  // closes the WAV file and fixes its header
+    demo_started_ = false;
     if (ok && wav_output_good() == 0)
         ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
     ok = ok && finish_outputs();
+    if (interrupt_signal() != 0) return stopped(interrupt_signal());
     if (!ok) return 1;
-    outputs_.keep();
     progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
     return 0;
 }
@@ -412,6 +461,12 @@ int Capture::run() {
 }  // namespace
 
 int capture_run(const CaptureOptions& options) {
-    Capture capture(options);
-    return capture.run();
+    interrupt_catch();
+    int status = 0;
+    {
+        Capture capture(options);
+        status = capture.run();
+    }  // its outputs, working folder and ffmpeg are gone now
+    if (interrupt_signal() != 0) interrupt_exit(interrupt_signal());
+    return status;
 }

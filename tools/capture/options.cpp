@@ -1,6 +1,7 @@
 #include "tools/capture/options.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -36,9 +37,12 @@ const char* const CAPTURE_USAGE =
     "  --frame-hashes F    one line for each recorded frame: its number, its song\n"
     "                      position and the XXH64 of its RGB bytes, top row first\n"
     "                      (what xxhsum gives for the raw frame), to compare runs\n"
-    "  --from P            record from the first frame at or after position P\n"
-    "  --to P              up to the first frame past position P (default 1847,\n"
-    "                      where the demo itself ends)\n"
+    "  --from P | T        record from the first frame at or after song position\n"
+    "                      P, or moment T of the song: seconds (20s, 65.5s) or\n"
+    "                      minutes:seconds (1:05.5)\n"
+    "  --to P | T          up to the first frame past position P, or the first\n"
+    "                      frame at or after moment T (default 1847, where the\n"
+    "                      demo itself ends; a later one ends there too)\n"
     "  --song FILE         another module than tavrel2.mod\n"
     "  --whole-trail       draw each of the glow's 15 copies over the whole frame,\n"
     "                      as the demo does, instead of only where it adds light:\n"
@@ -88,10 +92,31 @@ bool parse_size(std::string_view text, int32_t* width, int32_t* height) {
     int32_t w = 0;
     int32_t h = 0;
     if (!parse_count(text.substr(0, x), &w) || !parse_count(text.substr(x + 1), &h)) return false;
-    if (w < 2 || h < 2 || w % 2 != 0 || h % 2 != 0) return false;
+    if (w < CAPTURE_MIN_VIDEO_WIDTH || h < CAPTURE_MIN_VIDEO_HEIGHT || w % 2 != 0 || h % 2 != 0) return false;
     if (w > CAPTURE_MAX_VIDEO_SIDE || h > CAPTURE_MAX_VIDEO_SIDE) return false;
     *width = w;
     *height = h;
+    return true;
+}
+
+// Seconds: a whole number with up to six decimals after a point, as
+// microseconds.
+bool parse_seconds(std::string_view text, int64_t* microseconds) {
+    const size_t point = text.find('.');
+    int32_t whole = 0;
+    if (!parse_count(text.substr(0, point), &whole)) return false;
+    int64_t fraction = 0;
+    int64_t scale = CAPTURE_US_PER_SECOND;
+    if (point != std::string_view::npos) {
+        const std::string_view digits = text.substr(point + 1);
+        if (digits.empty() || digits.size() > 6) return false;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            scale /= 10;
+            fraction += (c - '0') * scale;
+        }
+    }
+    *microseconds = whole * CAPTURE_US_PER_SECOND + fraction;
     return true;
 }
 
@@ -137,26 +162,47 @@ struct Parser {
         return true;
     }
 
-    bool position(std::string_view name, int32_t* out) {
+    // A song position, or a moment of the song (which leaves `position` as it is).
+    bool range_end(std::string_view name, int32_t* position, int64_t* moment, std::string* text) {
         const char* v = value_of(name);
         if (v == nullptr) return false;
-        if (!parse_count(v, out))
-            return fail(std::string(name) + " " + v + ": not a song position (order x 100 + row)");
-        return true;
+        *text = v;
+        *moment = CAPTURE_NO_TIME;
+        if (parse_count(v, position) || capture_parse_moment(v, moment)) return true;
+        return fail(std::string(name) + " " + v +
+                    ": not a song position (order x 100 + row) nor a moment (20s, 1:05.5)");
     }
 };
 
-bool check(const CaptureOptions& o, std::string* error) {
-    auto fail = [error](const char* why) {
-        *error = why;
+// The range's ends as the user gave them, for messages.
+struct RangeText {
+    std::string from;
+    std::string to;
+};
+
+bool check(const CaptureOptions& o, const RangeText& range, std::string* error) {
+    auto fail = [error](std::string why) {
+        *error = std::move(why);
         return false;
     };
+    const std::string end =
+        ": past the end: the demo ends at position " + std::to_string(CAPTURE_LAST_POSITION);
     if (!o.png_dir.empty() && o.at.empty()) return fail("--png: needs --at with the positions");
     if (o.png_dir.empty() && !o.at.empty()) return fail("--at: needs --png with the folder");
-    if (o.to < o.from) return fail("--to: lies before --from");
+    if (o.from_us == CAPTURE_NO_TIME && o.from > CAPTURE_LAST_POSITION)
+        return fail("--from " + range.from + end);
+    if (!o.at.empty() && o.at.back() > CAPTURE_LAST_POSITION)
+        return fail("--at " + std::to_string(o.at.back()) + end);
+    const bool from_is_time = o.from_us != CAPTURE_NO_TIME;
+    const bool to_is_time = o.to_us != CAPTURE_NO_TIME;
+    if (from_is_time == to_is_time && (from_is_time ? o.to_us < o.from_us : o.to < o.from))
+        return fail("--to " + range.to + ": lies before --from " + range.from);
     if (o.video_width > 0 && o.video_path.empty()) return fail("--video-size: needs --video");
-    if (!o.at.empty() && (o.at.front() < o.from || o.at.back() > o.to))
-        return fail("--at: a position lies outside --from and --to");
+    // Positions against a moment are checked once the song's course is known.
+    if (!o.at.empty() && !range.from.empty() && !from_is_time && o.at.front() < o.from)
+        return fail("--at " + std::to_string(o.at.front()) + ": lies before --from " + range.from);
+    if (!o.at.empty() && !range.to.empty() && !to_is_time && o.at.back() > o.to)
+        return fail("--at " + std::to_string(o.at.back()) + ": lies after --to " + range.to);
     if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() && o.video_path.empty() &&
         o.contact_sheet_path.empty() && o.frame_hashes_path.empty() && !o.timing)
         return fail(
@@ -169,6 +215,7 @@ bool check(const CaptureOptions& o, std::string* error) {
 
 bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
     CaptureOptions o;
+    RangeText range;
     Parser p{argc, argv, 1, error};
     while (p.next < argc) {
         const std::string_view arg = argv[p.next++];
@@ -195,7 +242,7 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             ok = v != nullptr;
             if (ok && !parse_size(v, &o.video_width, &o.video_height))
                 ok = p.fail(std::string("--video-size ") + v +
-                            ": not a size WxH of even numbers up to 8192, like 1920x1080");
+                            ": not a size WxH of even numbers from 64x48 up to 8192x8192, like 1920x1080");
         } else if (arg == "--at") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;
@@ -217,15 +264,17 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         } else if (arg == "--song") {
             ok = p.text(arg, &o.song);
         } else if (arg == "--from") {
-            ok = p.position(arg, &o.from);
+            o.from = 0;
+            ok = p.range_end(arg, &o.from, &o.from_us, &range.from);
         } else if (arg == "--to") {
-            ok = p.position(arg, &o.to);
+            o.to = CAPTURE_LAST_POSITION;
+            ok = p.range_end(arg, &o.to, &o.to_us, &range.to);
         } else {
             ok = p.fail(std::string(arg) + ": unknown option (see --help)");
         }
         if (!ok) return false;
     }
-    if (!o.help && !check(o, error)) return false;
+    if (!o.help && !check(o, range, error)) return false;
     *options = std::move(o);
     return true;
 }
@@ -233,4 +282,39 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
 bool capture_pictures_only(const CaptureOptions& options) {
     return options.every_frame_dir.empty() && options.wav_path.empty() && options.video_path.empty() &&
            options.frame_hashes_path.empty() && !options.timing;
+}
+
+bool capture_parse_moment(const std::string& text, int64_t* microseconds) {
+    const std::string_view t = text;
+    const size_t colon = t.find(':');
+    if (colon == std::string_view::npos) {
+        if (t.size() < 2 || t.back() != 's') return false;
+        return parse_seconds(t.substr(0, t.size() - 1), microseconds);
+    }
+    int32_t minutes = 0;
+    int64_t seconds = 0;
+    const std::string_view rest = t.substr(colon + 1);
+    // Two digits of seconds, under 60, as a clock shows them.
+    const bool two_digits = rest.size() >= 2 && rest.find('.') != 0 && rest.find('.') != 1 &&
+                            (rest.size() == 2 || rest[2] == '.');
+    if (!parse_count(t.substr(0, colon), &minutes) || minutes > 999 || !two_digits ||
+        !parse_seconds(rest, &seconds) || seconds >= 60 * CAPTURE_US_PER_SECOND)
+        return false;
+    *microseconds = minutes * 60 * CAPTURE_US_PER_SECOND + seconds;
+    return true;
+}
+
+int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps) {
+    // k / fps >= us / 10^6, so k = ceil(us x num / (10^6 x den)); within 64 bits
+    // for any moment under 999 minutes.
+    const int64_t divisor = CAPTURE_US_PER_SECOND * fps.den;
+    return (microseconds * fps.num + divisor - 1) / divisor;
+}
+
+std::string capture_moment_text(int64_t microseconds) {
+    const int64_t tenths = microseconds / (CAPTURE_US_PER_SECOND / 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+    return text;
 }

@@ -14,6 +14,11 @@ inline constexpr int32_t CAPTURE_MAX_FPS = 1000;          // the clock counts wh
 inline constexpr int64_t CAPTURE_MAX_FPS_TERM = 1000000;  // numerator or denominator of --fps
 inline constexpr int32_t CAPTURE_MAX_SCALE = 4;
 inline constexpr int32_t CAPTURE_MAX_VIDEO_SIDE = 8192;
+inline constexpr int32_t CAPTURE_MIN_VIDEO_WIDTH = 64;  // below this a video site or player refuses it
+inline constexpr int32_t CAPTURE_MIN_VIDEO_HEIGHT = 48;
+inline constexpr int64_t CAPTURE_NO_TIME = -1;
+inline constexpr const char* CAPTURE_DEFAULT_SONG = "tavrel2.mod";
+inline constexpr int64_t CAPTURE_US_PER_SECOND = 1000000;
 // The demo ends on the first frame past this position; so does a default capture.
 inline constexpr int32_t CAPTURE_LAST_POSITION = DEMO_LAST_POSITION;
 
@@ -31,7 +36,12 @@ struct CaptureOptions {
     std::string frame_hashes_path;       // --frame-hashes
     int32_t from = 0;                    // first recorded frame: the first at or after this position
     int32_t to = CAPTURE_LAST_POSITION;  // last: the first frame past this position
-    std::string song = "tavrel2.mod";
+    // --from and --to given as moments of the song, in microseconds, in place
+    // of the positions: the first frame at or after each is the first and the
+    // last recorded. CAPTURE_NO_TIME when a position (or nothing) was given.
+    int64_t from_us = CAPTURE_NO_TIME;
+    int64_t to_us = CAPTURE_NO_TIME;
+    std::string song = CAPTURE_DEFAULT_SONG;
     bool timing = false;
     bool whole_trail = false;  // --whole-trail: every trail copy drawn over the whole frame
     bool help = false;
@@ -44,5 +54,16 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
 // True when only single pictures are wanted, so the capture may stop at the
 // last of them instead of playing to the end of the range.
 bool capture_pictures_only(const CaptureOptions& options);
+
+// Reads a moment of the song: seconds with an "s" ("20s", "65.25s") or
+// minutes:seconds ("1:05.5"), up to six decimals, to microseconds. False
+// for anything else.
+bool capture_parse_moment(const std::string& text, int64_t* microseconds);
+
+// The first frame at or after `microseconds` into the song.
+int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps);
+
+// A moment as minutes:seconds with tenths ("2:26.1"), for messages.
+std::string capture_moment_text(int64_t microseconds);
 
 extern const char* const CAPTURE_USAGE;

@@ -37,6 +37,7 @@ public:
 private:
     bool wait_for(pid_t child, const char* step, std::string* error);
     std::string log_tail() const;
+    std::string why_ended(int status) const;
 
     std::string work_dir_;
     std::string pictures_path_;
