@@ -19,6 +19,7 @@
 
 #include "demo/data_files.h"
 #include "demo/passes.h"
+#include "demo/scene_table.h"
 #include "replayer/module.h"
 #include "stream/front.h"
 #include "stream/output.h"
@@ -230,6 +231,22 @@ void demo_draw_sound(const FrameSound& sound) {
 int32_t demo_draw_frame(FrameSource source) {
     const FrameSound sound = snd_frame_sound_take(source);
     demo_draw_sound(sound);
+    snd_frame_sound_release();
+    return sound.position;
+}
+
+void demo_skip_sound(const FrameSound& sound) {
+    const FramePlan plan = demo_plan(sound.position);
+    const uint32_t now = demo_clock();
+    demo_note_flash(plan.flash, now, demo_state);
+    if (plan.grid_mesh != SCENE_NO_MESH) demo_note_fly_in(plan.grid_flies_in, now, demo_state);
+    if (plan.scope_mode == SCOPE_FILLED && sound.scope != nullptr) glEnable(GL_CULL_FACE);
+    if (plan.lone_mesh || plan.grid_mesh != SCENE_NO_MESH) glEnable(GL_LIGHT0);
+}
+
+int32_t demo_skip_frame(FrameSource source) {
+    const FrameSound sound = snd_frame_sound_take(source);
+    demo_skip_sound(sound);
     snd_frame_sound_release();
     return sound.position;
 }

@@ -79,6 +79,22 @@ int32_t demo_draw_frame(FrameSource source);    // background, meshes and trail;
 void demo_draw_sound(const FrameSound& sound);  // the same for a position and samples given
 int32_t demo_finish_frame(int32_t position);    // swap; past the last position, count the end
 
+// A frame stepped through without drawing it, for a program that starts
+// drawing later in the song (a segment of a capture): the state the frame
+// would leave for the next one is left exactly so, and nothing is drawn.
+// What a frame carries to the next is: the flash start and the fly-in start
+// (demo_note_flash, demo_note_fly_in); the colour buffer, which only orders
+// that never clear it show (so a run may start drawing only at a frame that
+// clears); and of the GL state, face culling, which a filled scope leaves
+// on, and light 0, which every lit mesh leaves on (both are set again
+// wherever they matter, but are left as the frame leaves them all the same).
+// Everything else is set afresh every frame or restored by the passes
+// themselves (the trail texture is filled before it is read; the projection
+// is reloaded; the scope sets its own line width and colour, and the
+// current colour it leaves, white, is GL's first). The P of the frame.
+int32_t demo_skip_frame(FrameSource source);
+void demo_skip_sound(const FrameSound& sound);  // the same for a position and samples given
+
 // Stops the sound and shuts SDL down.
 void demo_stop();
 

@@ -6,11 +6,13 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +34,10 @@
 #include "tools/capture/interrupt.h"
 #include "tools/capture/offscreen.h"
 #include "tools/capture/output_files.h"
+#include "tools/capture/parallel.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/segments.h"
 #include "tools/capture/song_course.h"
 #include "tools/capture/trail_clip.h"
 #include "tools/capture/video_encoder.h"
@@ -106,6 +110,7 @@ private:
 
 // Which frames the capture draws and records, worked out from the song's course.
 struct CapturePlan {
+    std::vector<int32_t> positions;  // of every frame up to the last, as its tick leaves the song
     int64_t first_recorded = -1;
     int64_t last = -1;             // the last frame drawn
     int64_t end_tick = -1;         // the first tick past the range
@@ -145,6 +150,7 @@ bool plan_frames(const CaptureOptions& options, int32_t last_position, const std
             return false;
         }
         position = course[static_cast<size_t>(tick)];
+        plan->positions.push_back(position);
         if (plan->first_recorded < 0 && position >= options.from && k >= from_frame) plan->first_recorded = k;
         const bool recorded = plan->first_recorded >= 0;
         const std::vector<int32_t> early = wanted_at.take(position);
@@ -163,8 +169,8 @@ bool plan_frames(const CaptureOptions& options, int32_t last_position, const std
             break;
         }
     }
-    const std::string ends = "ends at position " + std::to_string(std::min(position, last_position)) +
-                             ", " + capture_moment_text(frame_us(plan->last, options.fps));
+    const std::string ends = "ends at position " + std::to_string(std::min(position, last_position)) + ", " +
+                             capture_moment_text(frame_us(plan->last, options.fps));
     if (plan->first_recorded < 0) {
         *error =
             "--from " + (from_time ? capture_moment_text(options.from_us) : std::to_string(options.from)) +
@@ -197,6 +203,15 @@ public:
         if (demo_started_) demo_stop();
     }
 
+    // Whether this capture's range is drawn by segment processes (or joined
+    // from pieces made so).
+    bool parallel() const {
+        const bool worth_it =
+            !o_.video_path.empty() || !o_.every_frame_dir.empty() || !o_.frame_hashes_path.empty();
+        return !o_.join.empty() ||
+               (jobs_ > 1 && o_.segments == 0 && worth_it && o_.contact_sheet_path.empty() && !o_.timing);
+    }
+
     // 0, 1 after a failure, or 128 + the signal that stopped it.
     int run();
 
@@ -211,6 +226,9 @@ private:
 
     bool prepare_outputs();
     bool start_demo();
+    void choose_frames();
+    bool needs_pictures() const;
+    int run_segments();
     bool draw_frame(int64_t k, int32_t* quit);
     bool record(int64_t k, int32_t position);
     bool write_png(const Picture& picture, const std::string& path);
@@ -235,6 +253,9 @@ private:
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
+    Segment span_{};         // the frames recorded
+    int64_t draw_from_ = 0;  // the first frame drawn; those before are stepped through
+    const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : capture_default_jobs();
     int64_t pictures_written_ = 0;  // --png and --every-frame files, kept whatever happens
     bool demo_started_ = false;
 };
@@ -272,8 +293,8 @@ bool song_readable(const std::string& song) {
         return true;
     }
     const int number = errno;
-    return report("--song " + song,
-                  std::strerror(number) + (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+    return report("--song " + song, std::strerror(number) +
+                                        (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
 }
 
 bool Capture::start_demo() {
@@ -311,6 +332,37 @@ bool Capture::start_demo() {
     return true;
 }
 
+bool Capture::needs_pictures() const {
+    return !o_.video_path.empty() || !o_.every_frame_dir.empty() || !o_.png_dir.empty() ||
+           !o_.contact_sheet_path.empty() || !o_.frame_hashes_path.empty() || o_.timing;
+}
+
+// The frames recorded (the range, or one segment of it) and the first one
+// drawn: the last frame at or before the first recorded that clears the
+// picture. The frames before it are only stepped through.
+void Capture::choose_frames() {
+    span_ = {plan_.first_recorded, plan_.last};
+    if (o_.segments > 0) {
+        const std::vector<int32_t> recorded(plan_.positions.begin() + plan_.first_recorded,
+                                            plan_.positions.end());
+        const std::vector<Segment> parts = segments_split(plan_.first_recorded, recorded, o_.segments);
+        span_ = static_cast<size_t>(o_.segment) <= parts.size() ? parts[static_cast<size_t>(o_.segment - 1)]
+                                                                : Segment{plan_.last + 1, plan_.last};
+    }
+    draw_from_ = span_.first;
+    while (draw_from_ > 0 && !demo_plan(plan_.positions[static_cast<size_t>(draw_from_)]).clear_colour)
+        --draw_from_;
+    if (!needs_pictures()) draw_from_ = span_.last + 1;  // the sound alone needs no pictures
+    // Pictures whose first frame comes before the segment are another's.
+    int32_t before = INT32_MIN;
+    for (int64_t k = 0; k < span_.first; ++k)
+        before = std::max(before, plan_.positions[static_cast<size_t>(k)]);
+    if (span_.first > 0) {
+        at_.take(before);
+        sheet_.take(before);
+    }
+}
+
 void Capture::time_empty_frames() {
     for (int32_t i = 0; i < TIMING_EMPTY_FRAMES; ++i) {
         const double start = timing_now_ms();
@@ -326,8 +378,14 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     VirtualFrame heard{};
     if (!virtual_run_frame(k, &heard)) return sound_failed();
     const int32_t position = heard.position;
+    if (k < draw_from_) {
+        demo_skip_frame(FrameSource::VIRTUAL);
+        last_drawn_ = k;
+        if (k >= span_.last || past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+        return true;
+    }
 
-    const bool recorded = k >= plan_.first_recorded;
+    const bool recorded = k >= span_.first;
     const bool timed = o_.timing && recorded;
     demo_drain_events();
     const double start = timing_now_ms();
@@ -345,7 +403,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         timing_.add_frame(position / 100, ms + timing_now_ms() - swap_start);
     }
     last_drawn_ = k;
-    if (past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+    if (k >= span_.last || past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
     return true;
 }
 
@@ -388,13 +446,16 @@ bool Capture::record(int64_t k, int32_t position) {
 bool Capture::finish_outputs() {
     std::string failed;
     std::string error;
-    const int64_t first = frame_first_sample(plan_.first_recorded, o_.fps);
+    const int64_t first = frame_first_sample(span_.first, o_.fps);
     const int64_t end = frame_first_sample(last_drawn_ + 1, o_.fps);
     std::string wav = wav_out_;
-    if (!o_.video_path.empty() && wav.empty()) wav = work_.path() + "/sound.wav";
+    if (!o_.video_path.empty() && o_.segments == 0 && wav.empty()) wav = work_.path() + "/sound.wav";
     if (!wav.empty() && !wav_copy_segment(work_wav, wav, first, end, &failed, &error))
         return report(failed == wav_out_ ? o_.wav_path : failed, error);
-    if (video_ != nullptr && !video_->finish(wav, video_out_, &error)) return report(o_.video_path, error);
+    if (video_ != nullptr && o_.segments > 0 && !video_->finish_pictures(&error))
+        return report(o_.video_path, error);
+    if (video_ != nullptr && o_.segments == 0 && !video_->finish(wav, video_out_, &error))
+        return report(o_.video_path, error);
     if (!o_.contact_sheet_path.empty()) {
         if (!picture_write_png(contact_sheet(thumbnails_), sheet_out_, &error))
             return report(o_.contact_sheet_path, error);
@@ -411,13 +472,16 @@ int Capture::stopped(int signal) {
     progress_interrupt();
     std::string said;
     const std::string& dir = !o_.every_frame_dir.empty() ? o_.every_frame_dir : o_.png_dir;
-    if (!dir.empty()) said = "; kept the " + std::to_string(pictures_written_) + " pictures written in " + dir;
+    if (!dir.empty())
+        said = "; kept the " + std::to_string(pictures_written_) + " pictures written in " + dir;
     std::string removed;
-    for (const std::string* path : {&o_.video_path, &o_.wav_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
+    for (const std::string* path :
+         {&o_.video_path, &o_.wav_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
         if (!path->empty()) removed += (removed.empty() ? "" : ", ") + *path;
     if (!removed.empty()) said += "; removed the unfinished " + removed;
-    std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n", interrupt_name(signal),
-                 static_cast<long long>(last_drawn_ + 1), static_cast<long long>(plan_.last + 1), said.c_str());
+    std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n",
+                 interrupt_name(signal), static_cast<long long>(last_drawn_ + 1),
+                 static_cast<long long>(plan_.last + 1), said.c_str());
     return 128 + signal;
 }
 
@@ -427,8 +491,18 @@ int Capture::run() {
     // keep the signals blocked: from here on this thread takes them.
     interrupt_allow();
     if (!started) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+    choose_frames();
+    if (parallel()) return run_segments();
     if (!o_.video_path.empty()) {
-        video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps);
+        // A segment's pictures are its whole output: they go straight there.
+        // Beside other segments' processes the encoder takes as many threads
+        // as the rasterizer.
+        const char* lp = std::getenv("LP_NUM_THREADS");
+        const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0
+                                : lp != nullptr                                ? std::max(1, std::atoi(lp))
+                                                                               : CAPTURE_SEGMENT_THREADS;
+        video_ =
+            std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.segments > 0 ? video_out_ : "", threads);
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
@@ -437,12 +511,14 @@ int Capture::run() {
     }
     if (o_.timing) time_empty_frames();
 
-    Progress progress(stderr, isatty(STDERR_FILENO) != 0, plan_.last + 1);
+    Progress progress(stderr, isatty(STDERR_FILENO) != 0, span_.last + 1 - std::min(draw_from_, span_.first));
+    ProgressPipe to_parent;
     bool ok = true;
     int32_t quit = 0;
     for (int64_t k = 0; quit == 0 && ok; ++k) {
         ok = interrupt_signal() == 0 && draw_frame(k, &quit);
-        if (ok) progress.frame_done();
+        if (ok && k >= std::min(draw_from_, span_.first)) progress.frame_done();
+        if (ok && k >= span_.first) to_parent.frame_done();
         if (capture_pictures_only(o_) && at_.done() && sheet_.done()) break;
     }
     // The sound goes on to the end of the last frame's time on screen.
@@ -458,10 +534,104 @@ int Capture::run() {
     return 0;
 }
 
+// --jobs and --join: the segments drawn by processes of their own (or the
+// pieces given), the sound of the whole range mixed here, the pieces joined.
+int Capture::run_segments() {
+    // Fewer segments than about two seconds of frames each would spend more on
+    // starting than they save.
+    constexpr int64_t MIN_SEGMENT_FRAMES = 120;
+    constexpr int32_t SEGMENTS_A_JOB = 3;  // so that the last ones to finish are short
+    const std::vector<int32_t> recorded(plan_.positions.begin() + span_.first, plan_.positions.end());
+    const auto frames = static_cast<int64_t>(recorded.size());
+    const bool joining = !o_.join.empty();
+    const auto wanted = joining ? static_cast<int32_t>(o_.join.size())
+                                : static_cast<int32_t>(std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1,
+                                                                           int64_t{jobs_} * SEGMENTS_A_JOB));
+    const std::vector<Segment> parts = segments_split(span_.first, recorded, wanted);
+    std::string error;
+    if (joining && static_cast<int32_t>(parts.size()) != wanted)
+        return report("--join", "this range has only " + std::to_string(parts.size()) +
+                                    " places to cut, not " + std::to_string(wanted)),
+               1;
+
+    // The sound of the whole range, once, mixed without drawing.
+    bool ok = virtual_run_mix_until(frame_first_sample(span_.last + 1, o_.fps)) || sound_failed();
+    demo_stop();  // closes the WAV file and fixes its header
+    demo_started_ = false;
+    last_drawn_ = span_.first - 1;
+    if (ok && wav_output_good() == 0)
+        ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
+    std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
+    std::string failed;
+    if (ok && !wav_copy_segment(work_wav, sound, frame_first_sample(span_.first, o_.fps),
+                                frame_first_sample(span_.last + 1, o_.fps), &failed, &error))
+        ok = report(failed == wav_out_ ? o_.wav_path : failed, error);
+    if (!ok) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+
+    std::vector<std::string> pieces;
+    std::vector<std::string> hashes;
+    Progress progress(stderr, isatty(STDERR_FILENO) != 0, frames);
+    if (joining) {
+        pieces = o_.join;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            int64_t count = 0;
+            const int64_t want = parts[i].last - parts[i].first + 1;
+            if (!parallel_count_frames(pieces[i], &count, &error)) return report(pieces[i], error), 1;
+            if (count != want)
+                return report(pieces[i], "holds " + std::to_string(count) + " frames, but segment " +
+                                             std::to_string(i + 1) + " of " + std::to_string(parts.size()) +
+                                             " has " + std::to_string(want) +
+                                             ": the pieces were made with other options"),
+                       1;
+        }
+        for (int64_t i = 0; i < frames; ++i) progress.frame_done();
+    } else {
+        std::vector<SegmentJob> work;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            pieces.push_back(o_.video_path.empty() ? "" : work_.path() + "/piece-" + n + ".mp4");
+            hashes.push_back(o_.frame_hashes_path.empty() ? "" : work_.path() + "/hashes-" + n + ".txt");
+            work.push_back(
+                {parts[i],
+                 capture_segment_arguments(o_, static_cast<int32_t>(i + 1),
+                                           static_cast<int32_t>(parts.size()), pieces.back(), hashes.back()),
+                 work_.path() + "/segment-" + n + ".log"});
+        }
+        const char* lp = std::getenv("LP_NUM_THREADS");
+        const int32_t threads = lp != nullptr ? std::max(1, std::atoi(lp)) : CAPTURE_SEGMENT_THREADS;
+        if (!parallel_run(work, jobs_, threads, &progress, &error)) {
+            if (interrupt_signal() != 0) return stopped(interrupt_signal());
+            return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), 1;
+        }
+        last_drawn_ = span_.last;
+    }
+    for (const std::string& h : hashes) {
+        if (!hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), 1;
+    }
+    if (!o_.video_path.empty()) {
+        std::vector<int64_t> lengths;
+        for (const Segment& part : parts) lengths.push_back(part.last - part.first + 1);
+        if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error)) {
+            if (interrupt_signal() != 0) return stopped(interrupt_signal());
+            return report(o_.video_path, error), 1;
+        }
+    }
+    if (!o_.frame_hashes_path.empty() && !hashes_.close(&error))
+        return report(o_.frame_hashes_path, error), 1;
+    if (interrupt_signal() != 0) return stopped(interrupt_signal());
+    if (!outputs_.commit(&failed, &error)) return report(failed, error), 1;
+    last_drawn_ = span_.last;
+    progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
+    return 0;
+}
+
 }  // namespace
 
 int capture_run(const CaptureOptions& options) {
     interrupt_catch();
+    // A segment's process goes when the capture that started it goes, however
+    // that one ended (SIGTERM, so that it still cleans up after itself).
+    if (std::getenv(ProgressPipe::VARIABLE) != nullptr) prctl(PR_SET_PDEATHSIG, SIGTERM);
     int status = 0;
     {
         Capture capture(options);

@@ -80,6 +80,21 @@ bool FrameHashFile::add(int64_t frame, int32_t position, uint64_t hash, std::str
     return false;
 }
 
+bool FrameHashFile::append(const std::string& path, std::string* error) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        *error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (size_t got; ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = std::fwrite(buffer, 1, got, file_) == got;
+    std::fclose(in);
+    if (!ok) *error = std::string("cannot write: ") + std::strerror(errno);
+    return ok;
+}
+
 bool FrameHashFile::close(std::string* error) {
     std::FILE* file = file_;
     file_ = nullptr;

@@ -26,6 +26,8 @@ public:
 
     bool open(const std::string& path, std::string* error);
     bool add(int64_t frame, int32_t position, uint64_t hash, std::string* error);
+    // Adds the lines of another hash file (a segment's), as they are.
+    bool append(const std::string& path, std::string* error);
     bool close(std::string* error);
 
 private:

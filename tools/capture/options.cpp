@@ -1,5 +1,7 @@
 #include "tools/capture/options.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,17 @@ const char* const CAPTURE_USAGE =
     "                      frame at or after moment T (default 1847, where the\n"
     "                      demo itself ends; a later one ends there too)\n"
     "  --song FILE         another module than tavrel2.mod\n"
+    "  --jobs N            draw the range in segments, N processes side by side\n"
+    "                      (default: from the cores and LP_NUM_THREADS, the\n"
+    "                      rasterizer's threads a process); segments start at\n"
+    "                      frames that clear the picture, every frame is the\n"
+    "                      same as one process draws, the video is joined\n"
+    "                      without encoding it again. 1: one process\n"
+    "  --segment K/N       only segment K of N (1 to N) of the range, into its\n"
+    "                      own files: --video holds its pictures, no sound\n"
+    "  --join PIECE...     the pieces --segment 1/N to N/N made, in order, with\n"
+    "                      the sound of the range, into --video (no drawing;\n"
+    "                      give the same range, --fps and --song as the pieces)\n"
     "  --whole-trail       draw each of the glow's 15 copies over the whole frame,\n"
     "                      as the demo does, instead of only where it adds light:\n"
     "                      slower, the same pixels (for checking that)\n"
@@ -118,6 +131,13 @@ bool parse_seconds(std::string_view text, int64_t* microseconds) {
     }
     *microseconds = whole * CAPTURE_US_PER_SECOND + fraction;
     return true;
+}
+
+bool parse_segment(std::string_view text, int32_t* k, int32_t* n) {
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return false;
+    return parse_count(text.substr(0, slash), k) && parse_count(text.substr(slash + 1), n) && *k >= 1 &&
+           *k <= *n && *n <= CAPTURE_MAX_SEGMENTS;
 }
 
 bool parse_positions(std::string_view text, std::vector<int32_t>* positions) {
@@ -198,6 +218,11 @@ bool check(const CaptureOptions& o, const RangeText& range, std::string* error) 
     if (from_is_time == to_is_time && (from_is_time ? o.to_us < o.from_us : o.to < o.from))
         return fail("--to " + range.to + ": lies before --from " + range.from);
     if (o.video_width > 0 && o.video_path.empty()) return fail("--video-size: needs --video");
+    if (o.segments > 0 && (!o.contact_sheet_path.empty() || o.timing || o.jobs > 1 || !o.join.empty()))
+        return fail("--segment: not with --contact-sheet, --timing, --jobs or --join");
+    if (!o.join.empty() && (o.video_path.empty() || !o.png_dir.empty() || !o.every_frame_dir.empty() ||
+                            !o.contact_sheet_path.empty() || !o.frame_hashes_path.empty() || o.timing))
+        return fail("--join: needs --video, and makes nothing else (but --wav)");
     // Positions against a moment are checked once the song's course is known.
     if (!o.at.empty() && !range.from.empty() && !from_is_time && o.at.front() < o.from)
         return fail("--at " + std::to_string(o.at.front()) + ": lies before --from " + range.from);
@@ -224,6 +249,19 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             o.help = true;
         } else if (arg == "--timing") {
             o.timing = true;
+        } else if (arg == "--jobs") {
+            const char* v = p.value_of(arg);
+            ok = v != nullptr;
+            if (ok && (!parse_count(v, &o.jobs) || o.jobs < 1 || o.jobs > CAPTURE_MAX_JOBS))
+                ok = p.fail(std::string("--jobs ") + v + ": not a whole number from 1 to 256");
+        } else if (arg == "--segment") {
+            const char* v = p.value_of(arg);
+            ok = v != nullptr;
+            if (ok && !parse_segment(v, &o.segment, &o.segments))
+                ok = p.fail(std::string("--segment ") + v + ": not K/N with K from 1 to N, like 3/8");
+        } else if (arg == "--join") {
+            while (p.next < argc && argv[p.next][0] != '-') o.join.emplace_back(argv[p.next++]);
+            if (o.join.empty()) ok = p.fail("--join: needs the pieces");
         } else if (arg == "--whole-trail") {
             o.whole_trail = true;
         } else if (arg == "--fps") {
@@ -279,6 +317,16 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
     return true;
 }
 
+int32_t capture_default_jobs() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    int32_t threads = CAPTURE_SEGMENT_THREADS;
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    if (lp != nullptr && parse_count(lp, &threads) && threads < 1) threads = 1;
+    return std::max<int32_t>(1, (cores + threads - 1) / threads);
+}
+
 bool capture_pictures_only(const CaptureOptions& options) {
     return options.every_frame_dir.empty() && options.wav_path.empty() && options.video_path.empty() &&
            options.frame_hashes_path.empty() && !options.timing;
@@ -317,4 +365,33 @@ std::string capture_moment_text(int64_t microseconds) {
     std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
                   static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
     return text;
+}
+
+std::vector<std::string> capture_segment_arguments(const CaptureOptions& o, int32_t k, int32_t count,
+                                                   const std::string& piece, const std::string& hashes) {
+    const auto moment = [](int64_t us) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06llds", static_cast<long long>(us / CAPTURE_US_PER_SECOND),
+                      static_cast<long long>(us % CAPTURE_US_PER_SECOND));
+        return std::string(text);
+    };
+    std::vector<std::string> a = {"--fps",     std::to_string(o.fps.num) + "/" + std::to_string(o.fps.den),
+                                  "--scale",   std::to_string(o.scale),
+                                  "--song",    o.song,
+                                  "--segment", std::to_string(k) + "/" + std::to_string(count)};
+    a.insert(a.end(), {"--from", o.from_us != CAPTURE_NO_TIME ? moment(o.from_us) : std::to_string(o.from)});
+    a.insert(a.end(), {"--to", o.to_us != CAPTURE_NO_TIME ? moment(o.to_us) : std::to_string(o.to)});
+    if (o.video_width > 0)
+        a.insert(a.end(),
+                 {"--video-size", std::to_string(o.video_width) + "x" + std::to_string(o.video_height)});
+    if (!piece.empty()) a.insert(a.end(), {"--video", piece});
+    if (!hashes.empty()) a.insert(a.end(), {"--frame-hashes", hashes});
+    if (!o.every_frame_dir.empty()) a.insert(a.end(), {"--every-frame", o.every_frame_dir});
+    if (!o.png_dir.empty()) {
+        std::string at;
+        for (const int32_t p : o.at) at += (at.empty() ? "" : ",") + std::to_string(p);
+        a.insert(a.end(), {"--png", o.png_dir, "--at", at});
+    }
+    if (o.whole_trail) a.emplace_back("--whole-trail");
+    return a;
 }

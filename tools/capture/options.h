@@ -17,6 +17,8 @@ inline constexpr int32_t CAPTURE_MAX_VIDEO_SIDE = 8192;
 inline constexpr int32_t CAPTURE_MIN_VIDEO_WIDTH = 64;  // below this a video site or player refuses it
 inline constexpr int32_t CAPTURE_MIN_VIDEO_HEIGHT = 48;
 inline constexpr int64_t CAPTURE_NO_TIME = -1;
+inline constexpr int32_t CAPTURE_MAX_JOBS = 256;
+inline constexpr int32_t CAPTURE_MAX_SEGMENTS = 10000;
 inline constexpr const char* CAPTURE_DEFAULT_SONG = "tavrel2.mod";
 inline constexpr int64_t CAPTURE_US_PER_SECOND = 1000000;
 // The demo ends on the first frame past this position; so does a default capture.
@@ -42,6 +44,14 @@ struct CaptureOptions {
     int64_t from_us = CAPTURE_NO_TIME;
     int64_t to_us = CAPTURE_NO_TIME;
     std::string song = CAPTURE_DEFAULT_SONG;
+    // --jobs N: segments drawn by N processes side by side; 0 chooses from the
+    // cores and the rasterizer's threads (capture_default_jobs).
+    int32_t jobs = 0;
+    // --segment K/N: only segment K (from 1) of N, its pictures into its own
+    // files; 0/0 for the whole range.
+    int32_t segment = 0;
+    int32_t segments = 0;
+    std::vector<std::string> join;  // --join: pieces made with --segment K/N, in order
     bool timing = false;
     bool whole_trail = false;  // --whole-trail: every trail copy drawn over the whole frame
     bool help = false;
@@ -50,6 +60,18 @@ struct CaptureOptions {
 // Reads argv into `options`. On a mistake returns false and leaves a one-line
 // reason (without the program name) in `error`.
 bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options, std::string* error);
+
+// Processes for a capture with --jobs 0: the cores this process may use,
+// divided among processes of LP_NUM_THREADS rasterizer threads each (or
+// CAPTURE_SEGMENT_THREADS when it is not set), each with an encoder beside it.
+int32_t capture_default_jobs();
+inline constexpr int32_t CAPTURE_SEGMENT_THREADS = 3;
+
+// The command line of one segment's process, from the options of the whole
+// capture: the same frames and pictures, --segment k/count, its pictures
+// into `piece` and its frame hashes into `hashes` (when wanted); no sound.
+std::vector<std::string> capture_segment_arguments(const CaptureOptions& options, int32_t k, int32_t count,
+                                                   const std::string& piece, const std::string& hashes);
 
 // True when only single pictures are wanted, so the capture may stop at the
 // last of them instead of playing to the end of the range.

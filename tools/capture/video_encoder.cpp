@@ -90,11 +90,12 @@ std::string ending(int status) {
 
 }  // namespace
 
-VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps)
+VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps, std::string pictures_path, int32_t threads)
     : work_dir_(std::move(work_dir)),
-      pictures_path_(work_dir_ + "/pictures.mp4"),
+      pictures_path_(pictures_path.empty() ? work_dir_ + "/pictures.mp4" : std::move(pictures_path)),
       log_path_(work_dir_ + "/ffmpeg.log"),
-      fps_(fps) {}
+      fps_(fps),
+      threads_(threads) {}
 
 VideoEncoder::~VideoEncoder() {
     if (pipe_ >= 0) close(pipe_);
@@ -112,7 +113,7 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
     }
     // ffmpeg's options, an option and its value a pair.
     // clang-format off
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
@@ -120,8 +121,10 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
         "-vf", video_filter(width, height, video_width, video_height),
         "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-crf", VIDEO_CRF,
         "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
-        "-color_trc", "bt709", "-color_range", "tv", pictures_path_};
+        "-color_trc", "bt709", "-color_range", "tv"};
     // clang-format on
+    if (threads_ > 0) args.insert(args.end(), {"-threads", std::to_string(threads_)});
+    args.push_back(pictures_path_);
     const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
     close(fds[0]);
     if (!started) {
@@ -178,6 +181,14 @@ bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::s
     return wait_for(muxer, "adding the sound", error);
 }
 
+bool VideoEncoder::finish_pictures(std::string* error) {
+    close(pipe_);
+    pipe_ = -1;
+    const pid_t encoder = encoder_;
+    encoder_ = -1;
+    return wait_for(encoder, "encoding the pictures", error);
+}
+
 bool VideoEncoder::wait_for(pid_t child, const char* step, std::string* error) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -192,7 +203,8 @@ bool VideoEncoder::wait_for(pid_t child, const char* step, std::string* error) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     const std::string tail = log_tail();
-    *error = std::string("ffmpeg failed while ") + step + ": " + (tail != NO_MESSAGE ? tail : why_ended(status));
+    *error =
+        std::string("ffmpeg failed while ") + step + ": " + (tail != NO_MESSAGE ? tail : why_ended(status));
     return false;
 }
 
