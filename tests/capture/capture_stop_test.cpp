@@ -118,25 +118,34 @@ protected:
     }
 };
 
+// One process, and segments side by side (whose processes the signal must
+// stop too).
+const char* const JOBS[] = {"1", "3"};
+
 TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
     const struct {
         int signal;
         const char* name;
         bool wav_was_there;  // a file the user had under that name stays as it was
-    } cases[] = {{SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM", true}, {SIGHUP, "SIGHUP", false}};
+        const char* jobs;
+    } cases[] = {{SIGINT, "SIGINT", false, "1"},
+                 {SIGTERM, "SIGTERM", true, "1"},
+                 {SIGHUP, "SIGHUP", false, "1"},
+                 {SIGINT, "SIGINT", true, "3"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " with --jobs " + c.jobs);
         ScratchDir dir("capture-stop");
         const std::string tmp = dir.file("tmp");
         const std::string out = dir.file("out");
         fs::create_directories(tmp);
         fs::create_directories(out);
         if (c.wav_was_there) std::ofstream(out + "/a.wav") << "old";
-        Running capture({"--scale", "2", "--every-frame", out + "/frames", "--video", out + "/a.mp4", "--wav",
-                         out + "/a.wav", "--frame-hashes", out + "/a.txt"},
+        Running capture({"--jobs", c.jobs, "--scale", "2", "--every-frame", out + "/frames", "--video",
+                         out + "/a.mp4", "--wav", out + "/a.wav", "--frame-hashes", out + "/a.txt"},
                         dir, tmp);
         ASSERT_TRUE(wait_until([&] { return count_files(out + "/frames") >= 5; }))
             << read_text(dir.file("err"));
-        ASSERT_FALSE(processes_naming(tmp).empty()) << "ffmpeg is not running";
+        ASSERT_TRUE(wait_until([&] { return !processes_naming(tmp).empty(); })) << "ffmpeg is not running";
         kill(capture.pid(), c.signal);
         const int status = capture.wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": status " << status;
@@ -160,26 +169,32 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
 }
 
 TEST_F(CaptureStopTest, AKilledFfmpegIsOneLineAndNothingHalfWritten) {
-    ScratchDir dir("capture-killed");
-    const std::string tmp = dir.file("tmp");
-    fs::create_directories(tmp);
-    Running capture({"--scale", "2", "--video", dir.file("a.mp4"), "--wav", dir.file("a.wav")}, dir, tmp);
-    std::vector<pid_t> ffmpeg;
-    ASSERT_TRUE(wait_until([&] {
-        ffmpeg = processes_naming(tmp);
-        return !ffmpeg.empty() && fs::exists(tmp) && count_files(tmp) > 0;
-    }));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    kill(ffmpeg.front(), SIGKILL);
-    const int status = capture.wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    const std::vector<std::string> err = lines_of(read_text(dir.file("err")));
-    ASSERT_EQ(err.size(), 1u) << read_text(dir.file("err"));
-    EXPECT_NE(err[0].find(dir.file("a.mp4") + ": ffmpeg stopped taking frames: killed by signal 9"),
-              std::string::npos)
-        << err[0];
-    EXPECT_EQ(count_files(tmp), 0u);
-    EXPECT_EQ(count_files(dir.path()), 2u) << "only tmp and err: nothing of the capture's";
+    for (const char* jobs : JOBS) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        ScratchDir dir("capture-killed");
+        const std::string tmp = dir.file("tmp");
+        fs::create_directories(tmp);
+        Running capture(
+            {"--jobs", jobs, "--scale", "2", "--video", dir.file("a.mp4"), "--wav", dir.file("a.wav")}, dir,
+            tmp);
+        std::vector<pid_t> ffmpeg;
+        ASSERT_TRUE(wait_until([&] {
+            ffmpeg = processes_naming(tmp);
+            return !ffmpeg.empty() && fs::exists(tmp) && count_files(tmp) > 0;
+        }));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(ffmpeg.front(), SIGKILL);
+        const int status = capture.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::vector<std::string> err = lines_of(read_text(dir.file("err")));
+        ASSERT_EQ(err.size(), 1u) << read_text(dir.file("err"));
+        EXPECT_EQ(err[0].find("glimmerfall-capture: " + dir.file("a.mp4") + ": "), 0u) << err[0];
+        EXPECT_NE(err[0].find("ffmpeg stopped taking frames: killed by signal 9"), std::string::npos)
+            << err[0];
+        EXPECT_TRUE(wait_until([&] { return count_files(tmp) == 0; })) << "the working folder is left";
+        EXPECT_EQ(count_files(dir.path()), 2u) << "only tmp and err: nothing of the capture's";
+        EXPECT_TRUE(processes_naming(tmp).empty()) << "an ffmpeg is still running";
+    }
 }
 
 }  // namespace

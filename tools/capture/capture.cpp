@@ -208,8 +208,20 @@ public:
     bool parallel() const {
         const bool worth_it =
             !o_.video_path.empty() || !o_.every_frame_dir.empty() || !o_.frame_hashes_path.empty();
-        return !o_.join.empty() ||
-               (jobs_ > 1 && o_.segments == 0 && worth_it && o_.contact_sheet_path.empty() && !o_.timing);
+        return !o_.join.empty() || (jobs_ > 1 && o_.segments == 0 && worth_it &&
+                                    o_.contact_sheet_path.empty() && !o_.timing && segment_count() > 1);
+    }
+
+    // Fewer segments than about a second of frames each would spend more on
+    // starting their processes than they save; a few a job, so that the last
+    // ones to finish are short.
+    int32_t segment_count() const {
+        constexpr int64_t MIN_SEGMENT_FRAMES = 60;
+        constexpr int32_t SEGMENTS_A_JOB = 3;
+        if (!o_.join.empty()) return static_cast<int32_t>(o_.join.size());
+        const int64_t frames = span_.last - span_.first + 1;
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1, int64_t{jobs_} * SEGMENTS_A_JOB));
     }
 
     // 0, 1 after a failure, or 128 + the signal that stopped it.
@@ -235,6 +247,7 @@ private:
     void time_empty_frames();
     bool finish_outputs();
     int stopped(int signal);
+    int64_t pictures_on_disk() const;
 
     const CaptureOptions& o_;
     const int32_t last_position_;  // the demo ends after the first frame past 1847 anyway
@@ -256,6 +269,7 @@ private:
     Segment span_{};         // the frames recorded
     int64_t draw_from_ = 0;  // the first frame drawn; those before are stepped through
     const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : capture_default_jobs();
+    int64_t recorded_ = 0;          // frames recorded so far
     int64_t pictures_written_ = 0;  // --png and --every-frame files, kept whatever happens
     bool demo_started_ = false;
 };
@@ -396,6 +410,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         ms = timing_now_ms() - start;
     }
     if (recorded && !record(k, position)) return false;
+    if (recorded) ++recorded_;
     const double swap_start = timing_now_ms();
     *quit = demo_finish_frame(position);
     if (timed) {
@@ -467,11 +482,25 @@ bool Capture::finish_outputs() {
     return true;
 }
 
+// The pictures of the range that the segments' processes wrote.
+int64_t Capture::pictures_on_disk() const {
+    int64_t n = 0;
+    for (int64_t k = span_.first; k <= span_.last && !o_.every_frame_dir.empty(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
+        n += std::filesystem::exists(o_.every_frame_dir + name) ? 1 : 0;
+    }
+    for (const int32_t p : o_.at)
+        n += std::filesystem::exists(o_.png_dir + "/" + std::to_string(p) + ".png") ? 1 : 0;
+    return n;
+}
+
 // The one line after a signal: what is kept and what is not.
 int Capture::stopped(int signal) {
     progress_interrupt();
     std::string said;
     const std::string& dir = !o_.every_frame_dir.empty() ? o_.every_frame_dir : o_.png_dir;
+    if (!dir.empty() && parallel()) pictures_written_ = pictures_on_disk();
     if (!dir.empty())
         said = "; kept the " + std::to_string(pictures_written_) + " pictures written in " + dir;
     std::string removed;
@@ -480,8 +509,8 @@ int Capture::stopped(int signal) {
         if (!path->empty()) removed += (removed.empty() ? "" : ", ") + *path;
     if (!removed.empty()) said += "; removed the unfinished " + removed;
     std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n",
-                 interrupt_name(signal), static_cast<long long>(last_drawn_ + 1),
-                 static_cast<long long>(plan_.last + 1), said.c_str());
+                 interrupt_name(signal), static_cast<long long>(recorded_),
+                 static_cast<long long>(span_.last - span_.first + 1), said.c_str());
     return 128 + signal;
 }
 
@@ -537,16 +566,10 @@ int Capture::run() {
 // --jobs and --join: the segments drawn by processes of their own (or the
 // pieces given), the sound of the whole range mixed here, the pieces joined.
 int Capture::run_segments() {
-    // Fewer segments than about two seconds of frames each would spend more on
-    // starting than they save.
-    constexpr int64_t MIN_SEGMENT_FRAMES = 120;
-    constexpr int32_t SEGMENTS_A_JOB = 3;  // so that the last ones to finish are short
     const std::vector<int32_t> recorded(plan_.positions.begin() + span_.first, plan_.positions.end());
     const auto frames = static_cast<int64_t>(recorded.size());
     const bool joining = !o_.join.empty();
-    const auto wanted = joining ? static_cast<int32_t>(o_.join.size())
-                                : static_cast<int32_t>(std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1,
-                                                                           int64_t{jobs_} * SEGMENTS_A_JOB));
+    const int32_t wanted = segment_count();
     const std::vector<Segment> parts = segments_split(span_.first, recorded, wanted);
     std::string error;
     if (joining && static_cast<int32_t>(parts.size()) != wanted)
@@ -595,11 +618,12 @@ int Capture::run_segments() {
                 {parts[i],
                  capture_segment_arguments(o_, static_cast<int32_t>(i + 1),
                                            static_cast<int32_t>(parts.size()), pieces.back(), hashes.back()),
-                 work_.path() + "/segment-" + n + ".log"});
+                 work_.path() + "/segment-" + n + ".log",
+                 {pieces.back(), hashes.back()}});
         }
         const char* lp = std::getenv("LP_NUM_THREADS");
         const int32_t threads = lp != nullptr ? std::max(1, std::atoi(lp)) : CAPTURE_SEGMENT_THREADS;
-        if (!parallel_run(work, jobs_, threads, &progress, &error)) {
+        if (!parallel_run(work, jobs_, threads, &progress, &recorded_, &error)) {
             if (interrupt_signal() != 0) return stopped(interrupt_signal());
             return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), 1;
         }

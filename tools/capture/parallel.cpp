@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "tools/capture/interrupt.h"
@@ -114,7 +114,7 @@ double cost_of(const SegmentJob& job) { return static_cast<double>(job.frames.la
 }  // namespace
 
 bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
-                  std::string* error) {
+                  int64_t* done, std::string* error) {
     std::vector<size_t> order(work.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -144,6 +144,7 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             char bytes[256];
             const ssize_t got = read(running[i].progress, bytes, sizeof bytes);
             for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+            *done += got > 0 ? got : 0;
         }
         for (size_t i = 0; i < running.size();) {
             int status = 0;
@@ -153,7 +154,7 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             }
             // What is still in the pipe counts too.
             char bytes[256];
-            for (ssize_t got; (got = read(running[i].progress, bytes, sizeof bytes)) > 0;)
+            for (ssize_t got; (got = read(running[i].progress, bytes, sizeof bytes)) > 0; *done += got)
                 for (ssize_t b = 0; b < got; ++b) progress->frame_done();
             close(running[i].progress);
             const size_t job = running[i].job;
@@ -164,9 +165,12 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
                 error->clear();
                 return false;
             }
+            std::string said = last_line(work[job].log);
+            // Its piece is a file of this capture's own: the user's output is named already.
+            for (const std::string& piece : work[job].pieces)
+                if (!piece.empty() && said.rfind(piece + ": ", 0) == 0) said = said.substr(piece.size() + 2);
             *error = segment_name(work, job) + ": " +
-                     (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                          : last_line(work[job].log));
+                     (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : said);
             return false;
         }
     }
@@ -270,8 +274,8 @@ bool parallel_join(const std::vector<std::string>& pieces, const std::vector<int
             constexpr int64_t US = 1000000;
             const int64_t us = (frames[i] * US * fps.den * 2 + fps.num) / (2 * fps.num);  // rounded
             char duration[64];
-            std::snprintf(duration, sizeof duration, "duration %lld.%06lld\n", static_cast<long long>(us / US),
-                          static_cast<long long>(us % US));
+            std::snprintf(duration, sizeof duration, "duration %lld.%06lld\n",
+                          static_cast<long long>(us / US), static_cast<long long>(us % US));
             file << duration;
         }
         if (!file) {

@@ -15,17 +15,18 @@ struct SegmentJob {
     Segment frames;
     std::vector<std::string> arguments;  // the segment's command line, without the program
     std::string log;                     // its standard error
+    std::vector<std::string> pieces;     // the files it writes for the capture, not named to the user
 };
 
 // Runs every job, at most `jobs` at once, the costliest first so that the
 // long ones do not end up last. Each process gets LP_NUM_THREADS=`threads`
 // (unless the user set it) and reports its frames on a pipe, which advance
-// `progress`. Each is in a process group of its own and is stopped with
+// `progress` and count in `done`. Each is in a process group of its own and is stopped with
 // SIGTERM when another fails or a signal stops this process; it then cleans
 // up after itself. False when one fails (`error` names the segment and
 // carries its own line) or on a signal (`error` empty).
 bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
-                  std::string* error);
+                  int64_t* done, std::string* error);
 
 // The number of pictures in a piece's video, read by ffprobe without decoding.
 bool parallel_count_frames(const std::string& piece, int64_t* frames, std::string* error);
