@@ -62,10 +62,13 @@ const char* const CAPTURE_USAGE =
     "                      slower, the same pixels (for checking that)\n"
     "  --timing            print the cost of a frame per order, against an empty\n"
     "                      frame (clear and swap)\n"
-    "  --help              this text\n"
+    "  --version           the version\n"
+    "  --help, -h          this text\n"
     "\n"
-    "Song positions are order x 100 + row. Every frame from the start of the song\n"
-    "is drawn (later frames depend on earlier ones); only the range is recorded.\n";
+    "Song positions are order x 100 + row. Frames before the range are stepped\n"
+    "through without drawing, from the last one that clears the picture (orders\n"
+    "7 and 10 show every frame since); only the range is recorded. Ctrl-C stops\n"
+    "it cleanly: ffmpeg stopped, unfinished files removed, pictures kept.\n";
 
 namespace {
 
@@ -247,6 +250,8 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         bool ok = true;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--timing") {
             o.timing = true;
         } else if (arg == "--jobs") {
@@ -312,7 +317,7 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         }
         if (!ok) return false;
     }
-    if (!o.help && !check(o, range, error)) return false;
+    if (!o.help && !o.version && !check(o, range, error)) return false;
     *options = std::move(o);
     return true;
 }

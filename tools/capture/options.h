@@ -55,6 +55,7 @@ struct CaptureOptions {
     bool timing = false;
     bool whole_trail = false;  // --whole-trail: every trail copy drawn over the whole frame
     bool help = false;
+    bool version = false;
 };
 
 // Reads argv into `options`. On a mistake returns false and leaves a one-line
@@ -65,7 +66,7 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
 // divided among processes of LP_NUM_THREADS rasterizer threads each (or
 // CAPTURE_SEGMENT_THREADS when it is not set), each with an encoder beside it.
 int32_t capture_default_jobs();
-inline constexpr int32_t CAPTURE_SEGMENT_THREADS = 3;
+inline constexpr int32_t CAPTURE_SEGMENT_THREADS = 2;
 
 // The command line of one segment's process, from the options of the whole
 // capture: the same frames and pictures, --segment k/count, its pictures
