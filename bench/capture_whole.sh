@@ -54,7 +54,9 @@ run() {
     awk -v mb="$(stat -c %s "$work/$name.mp4")" '{ printf "%.1f %.1f %.1f\n", $1, $2 + $3, mb / 1e6 }' "$work/time"
 }
 
-echo "The whole demo (--to $to), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+what="The whole demo"
+[ "$to" = 1847 ] || what="The demo up to position $to"
+echo "$what, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 echo
 echo "| size | run | wall s | / one process | CPU s | MB | frames as one process draws them |"
 echo "|---|---|---:|---:|---:|---:|---|"

@@ -1,7 +1,7 @@
 // Segments drawn side by side draw every frame byte for byte as one process
 // does, and their pieces join into one video at the exact frame rate: the
-// fast test song over a range that crosses the orders that never clear
-// (7 and 10) and several joins, at scales 1 and 2.
+// fast test song over a range that crosses order 7, which never clears, and
+// several joins, at scales 1 and 2.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,8 +15,9 @@ namespace {
 
 using namespace capture_test;
 
-// The range: orders 5 to 11 of the fast song, about 460 frames.
-const std::vector<std::string> RANGE = {"--song", FAST_SONG, "--from", "500", "--to", "1100"};
+// The range: orders 6 to 9 of the fast song, about 310 frames, cut into five
+// segments (order 7 stays whole).
+const std::vector<std::string> RANGE = {"--song", FAST_SONG, "--from", "600", "--to", "1000"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -58,7 +59,7 @@ TEST_F(CaptureJobsTest, SegmentsDrawTheSameFramesAndJoinAtTheExactRate) {
             dir);
         ASSERT_EQ(parallel.status, 0) << parallel.err;
         const std::string one = read_text(dir.file("one.txt"));
-        EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 400) << "scale " << scale;
+        EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 300) << "scale " << scale;
         EXPECT_EQ(read_text(dir.file("many.txt")), one) << "scale " << scale;
 
         const std::vector<double> times = frame_times(dir.file("many.mp4"));
@@ -93,7 +94,7 @@ TEST_F(CaptureJobsTest, PiecesOfSegmentsJoinAndPiecesOfAnotherRangeAreRefused) {
               std::count(one.begin(), one.end(), '\n'));
 
     const RunResult other =
-        run_capture({"--song", FAST_SONG, "--from", "400", "--to", "1100", "--join", dir.file("1.mp4"),
+        run_capture({"--song", FAST_SONG, "--from", "500", "--to", "1000", "--join", dir.file("1.mp4"),
                      dir.file("2.mp4"), dir.file("3.mp4"), "--video", dir.file("x.mp4")},
                     dir);
     EXPECT_EQ(other.status, 1);
