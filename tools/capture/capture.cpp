@@ -630,7 +630,7 @@ int Capture::run_segments() {
         last_drawn_ = span_.last;
     }
     for (const std::string& h : hashes) {
-        if (!hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), 1;
+        if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), 1;
     }
     if (!o_.video_path.empty()) {
         std::vector<int64_t> lengths;
