@@ -623,6 +623,15 @@ int Capture::run_segments() {
         }
         const char* lp = std::getenv("LP_NUM_THREADS");
         const int32_t threads = lp != nullptr ? std::max(1, std::atoi(lp)) : CAPTURE_SEGMENT_THREADS;
+        // A segment much longer than the others (the one that holds order 7,
+        // which cannot be cut) would end long after them: it gets threads in
+        // proportion, up to half of all there are.
+        const double mean = static_cast<double>(frames) / static_cast<double>(parts.size());
+        for (SegmentJob& job : work) {
+            const double share = static_cast<double>(job.frames.last - job.frames.first + 1) / mean;
+            job.threads = std::clamp(static_cast<int32_t>(threads * share + 0.5), threads,
+                                     std::max(threads, jobs_ * threads / 2));
+        }
         if (!parallel_run(work, jobs_, threads, &progress, &recorded_, &error)) {
             if (interrupt_signal() != 0) return stopped(interrupt_signal());
             return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), 1;

@@ -46,7 +46,13 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    std::vector<std::string> words = {"/proc/self/exe"};
+    // This very program, by its own path so that it shows by its name.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = length > 0 ? std::string(self, static_cast<size_t>(length)) : "/proc/self/exe";
+    if (program.size() > 10 && program.compare(program.size() - 10, 10, " (deleted)") == 0)
+        program = "/proc/self/exe";
+    std::vector<std::string> words = {program};
     words.insert(words.end(), job.arguments.begin(), job.arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -59,7 +65,8 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
         threads_set = threads_set || entry.rfind("LP_NUM_THREADS=", 0) == 0;
         env.push_back(entry);
     }
-    if (!threads_set) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
+    if (!threads_set)
+        env.push_back("LP_NUM_THREADS=" + std::to_string(job.threads > 0 ? job.threads : threads));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -77,8 +84,7 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     pid_t pid = -1;
-    // /proc/self/exe names this very program, wherever it was started from.
-    const int result = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
+    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);

@@ -16,6 +16,7 @@ struct SegmentJob {
     std::vector<std::string> arguments;  // the segment's command line, without the program
     std::string log;                     // its standard error
     std::vector<std::string> pieces;     // the files it writes for the capture, not named to the user
+    int32_t threads = 0;                 // its rasterizer's threads; 0: parallel_run's `threads`
 };
 
 // Runs every job, at most `jobs` at once, the costliest first so that the
