@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/schedule.h"
+#include "stream/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace {
@@ -110,16 +110,16 @@ const std::vector<uint8_t>& busy_song_bytes() {
 }
 
 void busy_song_load_replayer() {
-    device = DeviceState{};
-    device_install();
-    device_reset(44100);
-    device.ops.set_master_volume(64);
+    voice_bank = VoiceBank{};
+    voice_bank_install();
+    voice_bank_reset(44100);
+    voice_bank.ops.set_master_volume(64);
     if (!pt_takemod(fresh_image(), busy_song_bytes().size())) refused("pt_takemod");
     pt_init();
 }
 
 void busy_song_load_front() {
-    device = DeviceState{};
+    voice_bank = VoiceBank{};
     if (!snd_select_wav_output("/dev/null", 44100)) refused("snd_select_wav_output");
     if (!snd_load_module(fresh_image(), busy_song_bytes().size())) refused("snd_load_module");
     snd_carry = 0;

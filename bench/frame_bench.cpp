@@ -33,7 +33,7 @@
 #include "demo/runtime.h"
 #include "demo/scene_table.h"
 #include "demo/timeline.h"
-#include "sound/scope.h"
+#include "stream/scope.h"
 
 namespace {
 
@@ -103,7 +103,10 @@ void time_split(int32_t order, int frames, uint32_t texture, OrderTimes* t) {
         virtual_ms = clock_of(order, f, frames);
         const FramePlan plan = demo_plan(p);
         const double t0 = now_ms();
-        background_pass(plan, demo_state, nullptr);
+        // The published wave, at this frame's position.
+        const FrameSound live = snd_frame_sound_take(FrameSource::LIVE);
+        background_pass(plan, demo_state, FrameSound{p, live.scope, live.scope_bytes});
+        snd_frame_sound_release();
         glFinish();
         const double t1 = now_ms();
         mesh_passes(plan, demo_state);
@@ -131,7 +134,9 @@ void time_whole(int32_t order, int frames, OrderTimes* t) {
         const int32_t p = position_of(order, f, frames);
         virtual_ms = clock_of(order, f, frames);
         const double t0 = now_ms();
-        demo_draw_frame(p);
+        const FrameSound live = snd_frame_sound_take(FrameSource::LIVE);
+        demo_draw_sound(FrameSound{p, live.scope, live.scope_bytes});
+        snd_frame_sound_release();
         demo_finish_frame(p);
         glFinish();
         t->whole.push_back(now_ms() - t0);

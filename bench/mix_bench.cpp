@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/device.h"
-#include "sound/mixer.h"
-#include "sound/mixer_vector.h"
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
 
 namespace {
 
@@ -33,20 +32,20 @@ const std::array<int8_t, SAMPLE_BYTES>& sample_bytes() {
 }
 
 void set_up(int32_t voices, int32_t interpolating) {
-    device = DeviceState{};
-    device_install();
-    device_reset(44100);
-    device.master_volume = 64;
-    device.interpolate = interpolating;
-    device.ops.set_voice_count(voices);
-    device.ops.define_sample(1, sample_bytes().data(), SAMPLE_BYTES, 0, SAMPLE_BYTES, 1);
+    voice_bank = VoiceBank{};
+    voice_bank_install();
+    voice_bank_reset(44100);
+    voice_bank.master_volume = 64;
+    voice_bank.interpolate = interpolating;
+    voice_bank.ops.set_voice_count(voices);
+    voice_bank.ops.define_sample(1, sample_bytes().data(), SAMPLE_BYTES, 0, SAMPLE_BYTES, 1);
     for (int32_t v = 0; v < voices; ++v) {
-        device.ops.select_voice(v);
-        device.ops.set_sample(1);
-        device.ops.set_volume(64);
-        device.ops.set_panning(v % 2 == 0 ? 64 : 192);
-        device.ops.set_period(113 + (v * 37) % 744);  // spread over B-3 .. C-1
-        device.ops.set_position(static_cast<uint32_t>(v * 97));
+        voice_bank.ops.select_voice(v);
+        voice_bank.ops.set_sample(1);
+        voice_bank.ops.set_volume(64);
+        voice_bank.ops.set_panning(v % 2 == 0 ? 64 : 192);
+        voice_bank.ops.set_period(113 + (v * 37) % 744);  // spread over B-3 .. C-1
+        voice_bank.ops.set_position(static_cast<uint32_t>(v * 97));
     }
 }
 
@@ -93,17 +92,20 @@ void BM_mix_mono_no_voices(benchmark::State& state) {
 
 BENCHMARK(BM_mix_mono_no_voices)->ComputeStatistics("min", minimum);
 
-// The two plain mono voice loops on their own, one voice of the set-up above
-// (period 113, looping), without the merge and the conversion: the scalar
-// reference (0) and the SSSE3 loop (1). Per voice-sample.
+// Each build of the plain mono voice loop on its own (mix_plain_mono_builds,
+// by index: the SSSE3 loop, then the scalar reference), one voice of the
+// set-up above (period 113, looping), without the merge and the conversion.
+// Per voice-sample.
 void BM_plain_mono_loop(benchmark::State& state) {
-    const PlainMonoLoop loop = state.range(0) != 0 ? mix_plain_mono_ssse3 : mix_plain_mono_scalar;
-    if (state.range(0) != 0 && mix_plain_mono_vector_runs() == 0) {
-        state.SkipWithError("this CPU has no SSSE3");
+    const PlainMonoBuild& build = mix_plain_mono_builds()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(build.name);
+    if (build.runs != nullptr && build.runs() == 0) {
+        state.SkipWithError("this CPU does not run this build");
         return;
     }
+    const PlainMonoLoop loop = build.loop;
     set_up(1, 0);
-    Voice voice = device.control_voices[0];
+    Voice voice = voice_bank.control_voices[0];
     std::vector<int32_t> sums(BUFFER_SAMPLES);
     for (auto _ : state) {
         loop(voice, sums.data(), BUFFER_SAMPLES, 129);
@@ -114,7 +116,10 @@ void BM_plain_mono_loop(benchmark::State& state) {
         BUFFER_SAMPLES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_plain_mono_loop)->ArgName("ssse3")->Arg(0)->Arg(1)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_plain_mono_loop)
+    ->ArgName("build")
+    ->DenseRange(0, static_cast<int>(mix_plain_mono_builds().size()) - 1)
+    ->ComputeStatistics("min", minimum);
 
 }  // namespace
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/busy_song.h"
+#include "mixer/voice_bank.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/schedule.h"
+#include "stream/front.h"
+#include "stream/schedule.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ double minimum(const std::vector<double>& values) { return *std::min_element(val
 
 int32_t audible_voices() {
     int32_t n = 0;
-    for (int32_t v = 0; v < device.voice_count; ++v) {
-        const Voice& voice = device.mix_voices[v];
+    for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
+        const Voice& voice = voice_bank.mix_voices[v];
         if (voice.length != 0 && voice.volume != 0) ++n;
     }
     return n;
@@ -83,7 +83,7 @@ BENCHMARK(BM_pt_playtick_row)->Name("pt_playtick/row")->ComputeStatistics("min",
 
 void BM_snd_audio_callback(benchmark::State& state) {
     busy_song_load_front();
-    device.interpolate = static_cast<int32_t>(state.range(0));
+    voice_bank.interpolate = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> stream(2 * BUFFER_SAMPLES);
     // Timed here too, for the percentage: the library's own inverted-rate
     // counters would print a fraction as if it were a time.

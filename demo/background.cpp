@@ -7,7 +7,6 @@
 
 #include "demo/passes.h"
 #include "demo/scene_table.h"
-#include "sound/scope.h"
 
 namespace {
 
@@ -72,22 +71,15 @@ void scope_trace(int32_t mode, const uint8_t* buffer, int32_t bytes) {
     }
 }
 
-// Without samples of its own the frame draws the last mixed buffer. That copy
-// is held while it is drawn, so the audio thread never rewrites it under the
-// trace, however long the frame takes.
-void scope_pass(int32_t mode, const FrameScope* own) {
-    if (mode == SCOPE_NONE) return;
-    if (own != nullptr) {
-        scope_trace(mode, own->bytes, own->count);
-        return;
-    }
-    if (const uint8_t* buffer = snd_scope_hold()) scope_trace(mode, buffer, snd_scope_bytes.load());
-    snd_scope_let_go();
+// Where the samples come from is the frame's business (stream/frame_sound.h);
+// they stay as they are while they are drawn.
+void scope_pass(int32_t mode, const FrameSound& sound) {
+    if (mode != SCOPE_NONE && sound.scope != nullptr) scope_trace(mode, sound.scope, sound.scope_bytes);
 }
 
 }  // namespace
 
-void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameScope* scope) {
+void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameSound& sound) {
     if (plan.flash) {
         if (state.flash_start == DEMO_NO_TIME) state.flash_start = demo_clock();
         const uint32_t elapsed = demo_clock() - state.flash_start;
@@ -106,5 +98,5 @@ void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameSc
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    scope_pass(plan.scope_mode, scope);
+    scope_pass(plan.scope_mode, sound);
 }

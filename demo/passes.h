@@ -5,17 +5,12 @@
 
 #include "demo/frame_context.h"
 #include "demo/timeline.h"
-
-// Samples for the oscilloscope: a buffer's worth of the stream's bytes.
-struct FrameScope {
-    const uint8_t* bytes;
-    int32_t count;
-};
+#include "stream/frame_sound.h"
 
 // Clear colour (beat flash), clear, depth test, identity matrices, and the
-// oscilloscope of `scope`, or of the last audio buffer when it is null.
-// Leaves the modelview matrix current.
-void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameScope* scope);
+// oscilloscope of the frame's samples (none when they are null). Leaves the
+// modelview matrix current.
+void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameSound& sound);
 
 // Perspective camera, then the lone mesh, the solo mesh and the 5 x 5 grid.
 void mesh_passes(const FramePlan& plan, DemoFrameState& state);

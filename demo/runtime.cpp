@@ -20,12 +20,11 @@
 #include "demo/data_files.h"
 #include "demo/passes.h"
 #include "replayer/module.h"
-#include "sound/audible.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/select.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
+#include "stream/sdl/select.h"
 
 namespace {
 
@@ -212,20 +211,21 @@ void demo_drain_events() {
     }
 }
 
-namespace {
-
-void draw_frame(int32_t position, const FrameScope* scope) {
-    const FramePlan plan = demo_plan(position);
-    background_pass(plan, demo_state, scope);
+void demo_draw_sound(const FrameSound& sound) {
+    const FramePlan plan = demo_plan(sound.position);
+    background_pass(plan, demo_state, sound);
     mesh_passes(plan, demo_state);
     glDisable(GL_LIGHTING);
     glLoadIdentity();
     trail_pass(plan.trail_level, trail_texture);
 }
 
-}  // namespace
-
-void demo_draw_frame(int32_t position) { draw_frame(position, nullptr); }
+int32_t demo_draw_frame(FrameSource source) {
+    const FrameSound sound = snd_frame_sound_take(source);
+    demo_draw_sound(sound);
+    snd_frame_sound_release();
+    return sound.position;
+}
 
 int32_t demo_finish_frame(int32_t position) {
     SDL_GL_SwapBuffers();
@@ -233,26 +233,9 @@ int32_t demo_finish_frame(int32_t position) {
     return demo_state.quit;
 }
 
-int32_t demo_frame(int32_t (*position)()) {
+int32_t demo_frame(FrameSource source) {
     demo_drain_events();
-    const int32_t p = position();
-    demo_draw_frame(p);
-    return demo_finish_frame(p);
-}
-
-int32_t demo_frame_heard() {
-    // mend: the frame shows the sound that is heard as it is drawn, not the
-    // buffer mixed last, which plays only after the ones queued before it.
-    static SndAudible heard;  // a buffer's worth: kept off the stack
-    demo_drain_events();
-    if (snd_audible(snd_now_us(), &heard) == 0) {
-        const int32_t p = snd_position();
-        draw_frame(p, nullptr);
-        return demo_finish_frame(p);
-    }
-    const FrameScope scope{heard.scope, heard.scope_bytes};
-    draw_frame(heard.position, &scope);
-    return demo_finish_frame(heard.position);
+    return demo_finish_frame(demo_draw_frame(source));
 }
 
 void demo_stop() {
@@ -263,7 +246,7 @@ void demo_stop() {
 int demo_run(const DemoOptions& options) {
     if (demo_start(options) == 0) return 1;
     demo_wait_first_row();
-    while (demo_frame_heard() == 0) {
+    while (demo_frame(FrameSource::HEARD) == 0) {
     }
     demo_stop();
     // mend: a normal end exits with status 0.

@@ -10,7 +10,7 @@
 //
 //     if (!demo_start(options)) return 1;
 //     demo_wait_first_row();
-//     while (demo_frame_heard() == 0) {}
+//     while (demo_frame(FrameSource::HEARD) == 0) {}
 //     demo_stop();
 //     return 0;
 //
@@ -18,9 +18,10 @@
 // does the same with three changes: it points `demo_clock` at a clock of its
 // own before demo_start, gives `options.select_output` a function that
 // installs its output, and feeds the audio itself instead of
-// demo_wait_first_row. To read a frame before it is swapped it may call the
-// pieces of demo_frame itself: demo_drain_events, demo_draw_frame, then its
-// read-back, then demo_finish_frame.
+// demo_wait_first_row (stream/virtual_run.h does all three). To read a frame
+// before it is swapped it may call the pieces of demo_frame itself:
+// demo_drain_events, demo_draw_frame, then its read-back, then
+// demo_finish_frame.
 //
 // Everything runs on the thread that called demo_start, which owns the GL
 // context. Nothing is freed before the process ends.
@@ -29,6 +30,7 @@
 #include <cstdint>
 
 #include "demo/frame_context.h"
+#include "stream/frame_sound.h"
 
 // The default output choice: pushes "2" and a newline back onto standard
 // input for the sound front to read (SDL audio at 44100 Hz). If the audio
@@ -59,19 +61,17 @@ void demo_wait_first_row();
 // on the same thread and a busy wait would never end) asks it once a turn.
 bool demo_first_row_played();
 
-// One whole frame: drain the events, read P from `position`, draw, swap.
-// Returns the quit counter: non-zero means this was the last frame.
-int32_t demo_frame(int32_t (*position)());
-
-// The live demo's frame: the position and the oscilloscope's samples of the
-// sound audible now (sound/audible.h), or, with no audio published (no
-// sound, or not started), demo_frame(snd_position).
-int32_t demo_frame_heard();
+// One whole frame: drain the events, draw the position and samples `source`
+// gives (stream/frame_sound.h), swap. The live demo's frames hear the sound
+// that is heard now (FrameSource::HEARD). Returns the quit counter: non-zero
+// means this was the last frame.
+int32_t demo_frame(FrameSource source);
 
 // The pieces of demo_frame, in its order.
-void demo_drain_events();                     // Escape presses count toward quitting
-void demo_draw_frame(int32_t position);       // background, meshes and trail for P
-int32_t demo_finish_frame(int32_t position);  // swap; past the last position, count the end
+void demo_drain_events();                       // Escape presses count toward quitting
+int32_t demo_draw_frame(FrameSource source);    // background, meshes and trail; the P drawn
+void demo_draw_sound(const FrameSound& sound);  // the same for a position and samples given
+int32_t demo_finish_frame(int32_t position);    // swap; past the last position, count the end
 
 // Stops the sound and shuts SDL down.
 void demo_stop();

@@ -1,13 +1,14 @@
-// The scene table: what each order of the song shows. One entry per order
-// 0 to 18, held as eight parallel columns indexed by the order number.
+// The scene table: what each order of the song shows. One row per order
+// 0 to 18, indexed by the order number.
 //
 // Rules that depend on the position or the order directly (the lone mesh, the
 // bobbing, the tilt, the fly-in, the outlined grid) are not in here; they live
 // in timeline.cpp, where the whole picture for a position is decided.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 inline constexpr int32_t SCENE_COUNT = 19;
 inline constexpr int32_t SCENE_NO_MESH = -1;
@@ -35,40 +36,32 @@ struct Scene {
     int32_t solo_outline;  // solo mesh in the cartoon look instead of the wireframe
 };
 
-// One entry an order, each table on its own two lines.
+// One row an order, its fields in the order of Scene.
 // clang-format off
-inline constexpr int32_t SCENE_GRID_MESH[] = {
-    -1, -1, 0, 2, 0, 2, -1, -1, -1, -1, -1, 1, 1, 3, 0, 1, 3, 3, -1};
-inline constexpr int32_t SCENE_SOLO_MESH[] = {
-    -1, 0, 0, 1, 3, 2, -1, -1, 2, 3, 0, 2, -1, 0, 0, -1, 3, -1, -1};
-inline constexpr int32_t SCENE_GRID_FLIP[] = {
-    0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0};
-inline constexpr int32_t SCENE_SCOPE_MODE[] = {
-    1, 1, 0, 0, 0, 0, 1, 3, 3, 2, 0, 0, 1, 0, 1, 3, 2, 1, 1};
-inline constexpr int32_t SCENE_CLEAR_COLOUR[] = {
-    1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1};
-inline constexpr float SCENE_TRAIL_LEVEL[] = {
-    0.03f, 0.03f, 0.0f, 0.02f, 0.0f, 0.05f, 0.11f, 0.18f, 0.06f, 0.03f,
-    0.02f, 0.0f, 0.03f, 0.0f, 0.0f, 0.04f, 0.0f, 0.0f, 0.01f};
-inline constexpr int32_t SCENE_BEAT_FLASH[] = {
-    0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
-// quirk: entry 12 is set although order 12 has no solo mesh.
-inline constexpr int32_t SCENE_SOLO_OUTLINE[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+inline constexpr std::array<Scene, SCENE_COUNT> SCENE_TABLE = {{
+    // order  grid_mesh      solo_mesh      grid_flip scope_mode    clear_colour trail_level beat_flash solo_outline
+    /*  0 */ {SCENE_NO_MESH, SCENE_NO_MESH, 0,        SCOPE_LINE,   1,           0.03f,      0,         0},
+    /*  1 */ {SCENE_NO_MESH, MESH_KUUTIO,   0,        SCOPE_LINE,   1,           0.03f,      0,         0},
+    /*  2 */ {MESH_KUUTIO,   MESH_KUUTIO,   1,        SCOPE_NONE,   1,           0.0f,       1,         0},
+    /*  3 */ {MESH_PIIKIT,   MESH_PALLO,    1,        SCOPE_NONE,   1,           0.02f,      1,         0},
+    /*  4 */ {MESH_KUUTIO,   MESH_RATAS,    1,        SCOPE_NONE,   1,           0.0f,       1,         0},
+    /*  5 */ {MESH_PIIKIT,   MESH_PIIKIT,   1,        SCOPE_NONE,   1,           0.05f,      1,         0},
+    /*  6 */ {SCENE_NO_MESH, SCENE_NO_MESH, 0,        SCOPE_LINE,   1,           0.11f,      1,         0},
+    /*  7 */ {SCENE_NO_MESH, SCENE_NO_MESH, 0,        SCOPE_FILLED, 0,           0.18f,      1,         0},
+    /*  8 */ {SCENE_NO_MESH, MESH_PIIKIT,   0,        SCOPE_FILLED, 1,           0.06f,      1,         0},
+    /*  9 */ {SCENE_NO_MESH, MESH_RATAS,    0,        SCOPE_TRIPLE, 1,           0.03f,      1,         1},
+    /* 10 */ {SCENE_NO_MESH, MESH_KUUTIO,   0,        SCOPE_NONE,   0,           0.02f,      1,         0},
+    /* 11 */ {MESH_PALLO,    MESH_PIIKIT,   0,        SCOPE_NONE,   1,           0.0f,       1,         0},
+    // quirk: solo_outline is set although order 12 has no solo mesh.
+    /* 12 */ {MESH_PALLO,    SCENE_NO_MESH, 0,        SCOPE_LINE,   1,           0.03f,      1,         1},
+    /* 13 */ {MESH_RATAS,    MESH_KUUTIO,   0,        SCOPE_NONE,   1,           0.0f,       1,         0},
+    /* 14 */ {MESH_KUUTIO,   MESH_KUUTIO,   1,        SCOPE_LINE,   1,           0.0f,       1,         0},
+    /* 15 */ {MESH_PALLO,    SCENE_NO_MESH, 1,        SCOPE_FILLED, 1,           0.04f,      1,         0},
+    /* 16 */ {MESH_RATAS,    MESH_RATAS,    0,        SCOPE_TRIPLE, 1,           0.0f,       1,         0},
+    /* 17 */ {MESH_RATAS,    SCENE_NO_MESH, 0,        SCOPE_LINE,   1,           0.0f,       1,         0},
+    /* 18 */ {SCENE_NO_MESH, SCENE_NO_MESH, 0,        SCOPE_LINE,   1,           0.01f,      0,         0},
+}};
 // clang-format on
 
-static_assert(std::size(SCENE_GRID_MESH) == SCENE_COUNT);
-static_assert(std::size(SCENE_SOLO_MESH) == SCENE_COUNT);
-static_assert(std::size(SCENE_GRID_FLIP) == SCENE_COUNT);
-static_assert(std::size(SCENE_SCOPE_MODE) == SCENE_COUNT);
-static_assert(std::size(SCENE_CLEAR_COLOUR) == SCENE_COUNT);
-static_assert(std::size(SCENE_TRAIL_LEVEL) == SCENE_COUNT);
-static_assert(std::size(SCENE_BEAT_FLASH) == SCENE_COUNT);
-static_assert(std::size(SCENE_SOLO_OUTLINE) == SCENE_COUNT);
-
 // Entry `order`, which must be 0 to SCENE_COUNT - 1.
-constexpr Scene scene_entry(int32_t order) {
-    return Scene{SCENE_GRID_MESH[order],  SCENE_SOLO_MESH[order],    SCENE_GRID_FLIP[order],
-                 SCENE_SCOPE_MODE[order], SCENE_CLEAR_COLOUR[order], SCENE_TRAIL_LEVEL[order],
-                 SCENE_BEAT_FLASH[order], SCENE_SOLO_OUTLINE[order]};
-}
+constexpr Scene scene_entry(int32_t order) { return SCENE_TABLE[static_cast<size_t>(order)]; }

@@ -6,12 +6,12 @@
 
 #include "demo/timeline.h"
 #include "fuzz/paths.h"
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/mixer.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ void play(const uint8_t* data, size_t size, const Rate& rate) {
     // An exact-size heap copy: a read one byte past the input is an ASan report.
     std::vector<uint8_t> image(data, data + size);
     pt_module = Module{};  // one song per process in the demo; no leftovers here
-    device_reset(rate.hz);
-    device_install();
-    device.ops.set_master_volume(MASTER_VOLUME);
+    voice_bank_reset(rate.hz);
+    voice_bank_install();
+    voice_bank.ops.set_master_volume(MASTER_VOLUME);
     if (pt_takemod(image.data(), image.size()) == 0) {
         if (pt_error == nullptr) broken("refused without a reason", 0);
         return;

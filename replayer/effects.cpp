@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "mixer/voice_bank.h"
 #include "replayer/tables.h"
-#include "sound/device.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void volume_slide(Effect e) {
         e.ch.volume -= e.y();
     }
     e.ch.volume = std::clamp(e.ch.volume, 0, kMaxVolume);
-    device.ops.set_volume(e.ch.volume);
+    voice_bank.ops.set_volume(e.ch.volume);
 }
 
 void portamento_step(ChannelState& ch) {
@@ -58,10 +58,10 @@ int32_t glissando_search(const ChannelState& ch) {
 }
 
 // The period sent is not clamped: a low period with a deep vibrato can reach 0
-// or below, which the device accepts. `period` itself stays.
+// or below, which the voice bank accepts. `period` itself stays.
 void vibrato_step(ChannelState& ch) {
     const int32_t d = pt_vibrato_wave[ch.vibrato_pos] * ch.vibrato_depth;
-    device.ops.set_period(ch.period + d / kWaveScale);
+    voice_bank.ops.set_period(ch.period + d / kWaveScale);
     ch.vibrato_pos = (ch.vibrato_pos + ch.vibrato_speed) & kWaveMask;
 }
 
@@ -69,7 +69,7 @@ void vibrato_step(ChannelState& ch) {
 void tremolo_step(ChannelState& ch) {
     const int32_t d = pt_tremolo_wave[ch.tremolo_pos] * ch.tremolo_depth;
     ch.tremolo_pos = (ch.tremolo_pos + ch.tremolo_speed) & kWaveMask;
-    device.ops.set_volume(std::clamp(ch.volume + d / kWaveScale, 0, kMaxVolume));
+    voice_bank.ops.set_volume(std::clamp(ch.volume + d / kWaveScale, 0, kMaxVolume));
 }
 
 bool cell_has_note(const PatternCell& cell) { return cell.note < PT_NO_NOTE; }
@@ -78,9 +78,9 @@ bool cell_has_note(const PatternCell& cell) { return cell.note < PT_NO_NOTE; }
 void restart_cell_note(Effect e) {
     const int32_t p = table_period(e.ch.finetune, e.cell.note);
     e.ch.period = p;
-    device.ops.set_volume(e.ch.volume);
-    device.ops.set_period(p);
-    device.ops.set_position(0);
+    voice_bank.ops.set_volume(e.ch.volume);
+    voice_bank.ops.set_period(p);
+    voice_bank.ops.set_position(0);
 }
 
 // ECx and EDx fire on tick x, or on the row's last tick when x is past it.
@@ -91,11 +91,11 @@ bool reached_tick(int x) {
 
 // ---- first-tick actions ---------------------------------------------------
 
-void arpeggio_first(Effect e) { device.ops.set_period(table_period(e.ch.finetune, e.ch.note)); }
+void arpeggio_first(Effect e) { voice_bank.ops.set_period(table_period(e.ch.finetune, e.ch.note)); }
 
-void set_pan(Effect e) { device.ops.set_panning(e.arg); }
+void set_pan(Effect e) { voice_bank.ops.set_panning(e.arg); }
 
-void sample_offset(Effect e) { device.ops.set_position(static_cast<uint32_t>(e.arg) * kOffsetUnit); }
+void sample_offset(Effect e) { voice_bank.ops.set_position(static_cast<uint32_t>(e.arg) * kOffsetUnit); }
 
 // Takes effect at the next row time: the row advance passes 63 and moves on
 // to order entry xx (the song's restart when xx is past its end).
@@ -107,7 +107,7 @@ void position_jump(Effect e) {
 // quirk: not limited to 64; 65..255 play louder until a slide clamps `volume`.
 void set_volume(Effect e) {
     e.ch.volume = e.arg;
-    device.ops.set_volume(e.arg);
+    voice_bank.ops.set_volume(e.arg);
 }
 
 // quirk: the digits are decimal as written, so D1F gives row 25.
@@ -122,14 +122,14 @@ void pattern_break(Effect e) {
 void fine_slide_up(Effect e) {
     if (e.ch.period > PT_MIN_PERIOD) {
         e.ch.period -= 1;
-        device.ops.set_period(e.ch.period);
+        voice_bank.ops.set_period(e.ch.period);
     }
 }
 
 void fine_slide_down(Effect e) {
     if (e.ch.period < PT_MAX_PERIOD) {
         e.ch.period += 1;
-        device.ops.set_period(e.ch.period);
+        voice_bank.ops.set_period(e.ch.period);
     }
 }
 
@@ -167,20 +167,20 @@ void pattern_loop(Effect e) {
 // Rewrites the channel's default pan, so later sample numbers take it too.
 void set_default_pan(Effect e) {
     pt_default_pan[e.channel] = static_cast<uint8_t>(e.arg);
-    device.ops.set_panning(e.arg * 16);
+    voice_bank.ops.set_panning(e.arg * 16);
 }
 
 void fine_volume_up(Effect e) {
     if (e.ch.volume <= kMaxVolume - 1) {
         e.ch.volume += 1;
-        device.ops.set_volume(e.ch.volume);
+        voice_bank.ops.set_volume(e.ch.volume);
     }
 }
 
 void fine_volume_down(Effect e) {
     if (e.ch.volume >= 1) {
         e.ch.volume -= 1;
-        device.ops.set_volume(e.ch.volume);
+        voice_bank.ops.set_volume(e.ch.volume);
     }
 }
 
@@ -205,25 +205,25 @@ void arpeggio_later(Effect e) {
     }
     // mend: a high note plus 15 would leave the row; the last entry stands in.
     note = std::min<int>(note, PT_NO_NOTE);
-    device.ops.set_period(table_period(e.ch.finetune, note));
+    voice_bank.ops.set_period(table_period(e.ch.finetune, note));
 }
 
 void slide_up(Effect e) {
     e.ch.period -= e.arg;
     if (e.ch.period < PT_MIN_PERIOD) e.ch.period = PT_MIN_PERIOD;
-    device.ops.set_period(e.ch.period);
+    voice_bank.ops.set_period(e.ch.period);
 }
 
 void slide_down(Effect e) {
     e.ch.period += e.arg;
     if (e.ch.period > PT_MAX_PERIOD) e.ch.period = PT_MAX_PERIOD;
-    device.ops.set_period(e.ch.period);
+    voice_bank.ops.set_period(e.ch.period);
 }
 
 void tone_portamento(Effect e) {
     if (e.arg != 0) e.ch.porta_speed = e.arg;
     portamento_step(e.ch);
-    device.ops.set_period(e.ch.glissando == 0 ? e.ch.period : glissando_search(e.ch));
+    voice_bank.ops.set_period(e.ch.glissando == 0 ? e.ch.period : glissando_search(e.ch));
 }
 
 void vibrato(Effect e) {
@@ -235,7 +235,7 @@ void vibrato(Effect e) {
 // quirk: glissando is not applied here, only by 3xx.
 void portamento_volume_slide(Effect e) {
     portamento_step(e.ch);
-    device.ops.set_period(e.ch.period);
+    voice_bank.ops.set_period(e.ch.period);
     volume_slide(e);
 }
 
@@ -259,7 +259,7 @@ void retrigger(Effect e) {
 
 // `volume` stays, so a later volume command starts from it. EC0 never cuts.
 void note_cut(Effect e) {
-    if (reached_tick(e.arg)) device.ops.set_volume(0);
+    if (reached_tick(e.arg)) voice_bank.ops.set_volume(0);
 }
 
 // The sample step of the first tick already ran; only the note waits.

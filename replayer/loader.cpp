@@ -1,6 +1,6 @@
 // The MOD loader: reads the header of a module image, converts its patterns
-// in place into PatternCell form and registers its samples with the sound
-// device. Nothing is copied or allocated; patterns and samples stay in the
+// in place into PatternCell form and registers its samples with the voice
+// bank. Nothing is copied or allocated; patterns and samples stay in the
 // image, which the caller keeps alive while the song plays.
 //
 // The image is read front to back in the order of its layout (module_format.h):
@@ -11,16 +11,16 @@
 #include <cassert>
 #include <cstring>
 
+#include "mixer/voice_bank.h"
 #include "replayer/byte_reader.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
 
 Module pt_module;
 const char* pt_error = nullptr;
 
-// Channel c plays on voice c, so the device has a voice for every channel.
-static_assert(PT_MAX_CHANNELS <= DEVICE_VOICES);
+// Channel c plays on voice c, so the voice bank has one for every channel.
+static_assert(PT_MAX_CHANNELS <= BANK_VOICES);
 
 namespace {
 
@@ -81,9 +81,9 @@ void define_samples(ByteReader& in) {
         const uint8_t* data = in.take_up_to(static_cast<size_t>(h.length), &present);
         h.length = static_cast<int32_t>(present);
         if (h.length == 0) continue;
-        // Loop values go to the device as read; it keeps loop ends inside the length.
-        device.ops.define_sample(s, reinterpret_cast<const int8_t*>(data), h.length, h.loop_start,
-                                 h.loop_start + h.loop_length, h.loop_length > kShortestLoop ? 1 : 0);
+        // Loop values go to the voice bank as read; it keeps loop ends inside the length.
+        voice_bank.ops.define_sample(s, reinterpret_cast<const int8_t*>(data), h.length, h.loop_start,
+                                     h.loop_start + h.loop_length, h.loop_length > kShortestLoop ? 1 : 0);
     }
 }
 
@@ -143,6 +143,6 @@ int pt_takemod(uint8_t* image, size_t size) {
     }
 
     define_samples(in);
-    device.ops.set_voice_count(channels);
+    voice_bank.ops.set_voice_count(channels);
     return 1;
 }

@@ -1,13 +1,13 @@
 // The tick engine. One pt_playtick is one tick: it may start a new row (step A)
 // and then drives voice c from channel c (step B). On a row's first tick the
-// device sees, per channel and in this order: select_voice; set_volume,
+// voice bank sees, per channel and in this order: select_voice; set_volume,
 // set_panning, set_sample for a sample number; set_period, set_position(0) for
 // a note start; then whatever the effect does.
 #include "replayer/player.h"
 
+#include "mixer/voice_bank.h"
 #include "replayer/effects.h"
 #include "replayer/tables.h"
-#include "sound/device.h"
 
 std::atomic<int32_t> pt_position{0};
 std::atomic<int32_t> pt_row{0};
@@ -104,9 +104,9 @@ bool advance_song() {
 void take_sample(int c, ChannelState& ch, const PatternCell& cell) {
     pt_store(ch.sample, cell.sample);
     ch.volume = pt_module.samples[cell.sample].volume;
-    if (cell.effect != PT_EFFECT_VOLUME) device.ops.set_volume(ch.volume);
-    if (cell.effect != PT_EFFECT_PAN) device.ops.set_panning(pt_default_pan[c] * kPanScale);
-    device.ops.set_sample(cell.sample);
+    if (cell.effect != PT_EFFECT_VOLUME) voice_bank.ops.set_volume(ch.volume);
+    if (cell.effect != PT_EFFECT_PAN) voice_bank.ops.set_panning(pt_default_pan[c] * kPanScale);
+    voice_bank.ops.set_sample(cell.sample);
 }
 
 // Step B6: every note sets the portamento target; it starts unless the effect
@@ -120,13 +120,13 @@ void take_note(ChannelState& ch, const PatternCell& cell) {
         return;
     }
     ch.period = p;
-    device.ops.set_period(p);
-    if (cell.effect != PT_EFFECT_OFFSET) device.ops.set_position(0);
+    voice_bank.ops.set_period(p);
+    if (cell.effect != PT_EFFECT_OFFSET) voice_bank.ops.set_position(0);
     ch.note = cell.note;
 }
 
 void play_channel(int c, const PatternCell& cell) {
-    device.ops.select_voice(c);
+    voice_bank.ops.select_voice(c);
     if (pt_load(pt_tick) != 0) {
         pt_later_tick_effect(c, cell);
         return;

@@ -5,7 +5,6 @@
 #include <emscripten/emscripten.h>
 
 #include "demo/runtime.h"
-#include "sound/query.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
 
@@ -24,7 +23,7 @@ void live_turn() {
             break;
         case LiveState::RUNNING:
             ++frames_drawn;
-            if (demo_frame(snd_position) != 0) {
+            if (demo_frame(FrameSource::LIVE) != 0) {
                 demo_stop();
                 live_state = LiveState::ENDED;
                 emscripten_cancel_main_loop();

@@ -1,22 +1,19 @@
 // The page's test mode (index.html?at=P): the frame glimmerfall-capture
-// writes for position P, drawn on the same virtual clock. Frame k happens at
-// k x 1000 / 60 ms; before it, every 2048-sample buffer that starts by then
-// is mixed (into a WAV output nobody hears), and the frame shows the song
-// position of the tick playing at that moment. Frames before the first one
-// at or past P run their state changes without drawing (the beat flash and
-// the fly-in keep clocks from frame to frame); that one is drawn and held.
+// writes for position P, drawn on the same virtual run (stream/virtual_run.h)
+// at 60 frames a second, its sound mixed into a WAV output nobody hears.
+// Frames before the first one at or past P run their state changes without
+// drawing (the beat flash and the fly-in keep clocks from frame to frame);
+// that one is drawn and held.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "demo/runtime.h"
 #include "demo/timeline.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
-#include "tools/capture/frame_schedule.h"
+#include "stream/output.h"
+#include "stream/virtual_run.h"
 #include "web/gl_compat.h"
 #include "web/web_page.h"
 
@@ -24,33 +21,6 @@ namespace {
 
 constexpr FrameRate STILL_FPS{60};  // glimmerfall-capture's default
 constexpr const char* STILL_SOUND_SINK = "/dev/null";
-
-// The demo reaches these through plain function pointers, hence file scope.
-uint32_t virtual_ms = 0;
-uint32_t virtual_clock() { return virtual_ms; }
-
-std::vector<int32_t> tick_positions;  // the song position after each tick so far
-void record_tick() { tick_positions.push_back(snd_position()); }
-
-int32_t select_still_output() {
-    if (snd_select_wav_output(STILL_SOUND_SINK, static_cast<int32_t>(CAPTURE_RATE)) == 0) return 0;
-    snd_tick_observer.store(record_tick);
-    return 1;
-}
-
-// Mixes buffers until the tick heard during frame k has run; its position.
-int32_t position_heard(int64_t k, int64_t* buffers_mixed) {
-    while (buffer_due(*buffers_mixed, k, STILL_FPS)) {
-        wav_output_pump();
-        ++*buffers_mixed;
-    }
-    const auto tick = static_cast<size_t>(frame_heard_tick(k, STILL_FPS));
-    while (tick >= tick_positions.size()) {
-        wav_output_pump();
-        ++*buffers_mixed;
-    }
-    return tick_positions[tick];
-}
 
 // Orders that never clear the colour buffer show every earlier frame, all
 // of which this mode would have to draw.
@@ -75,25 +45,29 @@ extern "C" {
 // refused or start-up failed (the page has been told why, or standard error has).
 EMSCRIPTEN_KEEPALIVE int32_t web_still_start(int32_t position, const char* song) {
     if (refuse(position)) return 0;
-    demo_clock = virtual_clock;
+    virtual_run_prepare(STILL_FPS, STILL_SOUND_SINK);
+    demo_clock = virtual_run_clock_ms;
     DemoOptions options;
     options.windowed = true;
-    options.select_output = select_still_output;
+    options.select_output = virtual_run_select_output;
     options.module_path = song;
     if (demo_start(options) == 0) return 0;
-    int64_t buffers_mixed = 0;
     web_gl_set_drawing(false);
     for (int64_t k = 0;; ++k) {
-        virtual_ms = frame_clock_ms(k, STILL_FPS);
-        const int32_t heard = position_heard(k, &buffers_mixed);
-        demo_drain_events();
-        if (heard >= position) {
+        VirtualFrame heard{};
+        if (!virtual_run_frame(k, &heard)) {
+            std::fprintf(stderr, "glimmerfall: the sound of frame %lld: %s\n", static_cast<long long>(k),
+                         device_error);
             web_gl_set_drawing(true);
-            demo_draw_frame(heard);
+            return 0;
+        }
+        demo_drain_events();
+        if (heard.position >= position) {
+            web_gl_set_drawing(true);
+            demo_draw_frame(FrameSource::VIRTUAL);
             break;
         }
-        demo_draw_frame(heard);
-        demo_finish_frame(heard);
+        demo_finish_frame(demo_draw_frame(FrameSource::VIRTUAL));
     }
     web_page_still_done(position);
     return 1;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/output_modes.h"
-#include "sound/schedule.h"
-#include "sound/select.h"
+#include "mixer/voice_bank.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/output_modes.h"
+#include "stream/schedule.h"
+#include "stream/sdl/select.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void web_audio_callback(void* user_data, uint8_t* stream, int length) {
 
 void web_audio_close() { SDL_CloseAudio(); }
 void web_audio_idle() {}
-void web_audio_reset() { device_reset(WEB_AUDIO_RATE); }
+void web_audio_reset() { voice_bank_reset(WEB_AUDIO_RATE); }
 
 // Stop and start have nothing to do, as with the native SDL output: the
 // pacing unpauses the device, and SDL_CloseAudio ends the callbacks.
@@ -78,7 +78,7 @@ int32_t web_select_output() {
     // The front mixes the 44100 Hz mode, 16-bit high byte first.
     snd_output_mode = SND_SDL_44100;
     output_driver = web_audio_driver;
-    device_install();
+    voice_bank_install();
     device_name = "SDL audio";
     snd_use_installed_output(web_audio_pacing);
     playing = 1;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "sound/output_modes.h"
+#include "stream/output_modes.h"
 
 // The front's 44100 Hz mode, in the buffers every output uses.
 inline constexpr int32_t WEB_AUDIO_RATE = SND_OUTPUT_MODES[SND_SDL_44100].rate;

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "stream/frame_schedule.h"
 #include "tests/capture/capture_run.h"
-#include "tools/capture/frame_schedule.h"
 #include "tools/capture/picture.h"
 
 namespace {
@@ -304,16 +304,16 @@ TEST_F(CaptureFilesTest, EachFrameTracesTheBufferPlayingAtItsMoment) {
         std::string error;
         if (!picture_read_png(dir.file(name), &picture, &error)) break;
         // The last buffer mixed is the one holding the frame's moment.
-        const int64_t buffer = k * CAPTURE_RATE / (60 * CAPTURE_BUFFER_SAMPLES);
-        const int64_t first = buffer * CAPTURE_BUFFER_SAMPLES;
-        if (first + CAPTURE_BUFFER_SAMPLES > static_cast<int64_t>(sound.size())) break;
+        const int64_t buffer = k * VIRTUAL_RATE / (60 * VIRTUAL_BUFFER_SAMPLES);
+        const int64_t first = buffer * VIRTUAL_BUFFER_SAMPLES;
+        if (first + VIRTUAL_BUFFER_SAMPLES > static_cast<int64_t>(sound.size())) break;
         ++checked;
         const double match = trace_match(picture, sound, first);
         EXPECT_GE(match, 0.95) << name << " against buffer " << buffer;
         // The buffer before would not do (it matches a quarter to a half of
         // the vertices by chance): the trace really is this one.
         if (buffer > 0) {
-            EXPECT_LT(trace_match(picture, sound, first - CAPTURE_BUFFER_SAMPLES), 0.7) << name;
+            EXPECT_LT(trace_match(picture, sound, first - VIRTUAL_BUFFER_SAMPLES), 0.7) << name;
         }
     }
     EXPECT_GE(checked, 60);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/frame_schedule.h"
 #include "tools/capture/contact_sheet.h"
-#include "tools/capture/frame_schedule.h"
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/options.h"
 #include "tools/capture/picture.h"
@@ -228,8 +228,8 @@ TEST(FrameScheduleTest, ABufferIsMixedOnceTheFrameReachesItsStart) {
          {FrameRate(1), FrameRate(24), FrameRate(25), FrameRate(30), FrameRate(50), FrameRate(60),
           FrameRate(144), FrameRate(1000), FrameRate(60000, 1001), FrameRate(30000, 1001)}) {
         for (int64_t k = 0; k < 2000; ++k) {
-            const int64_t tick_sample = frame_heard_tick(k, fps) * CAPTURE_SAMPLES_PER_TICK;
-            ASSERT_TRUE(buffer_due(tick_sample / CAPTURE_BUFFER_SAMPLES, k, fps)) << k << " at " << fps;
+            const int64_t tick_sample = frame_heard_tick(k, fps) * VIRTUAL_SAMPLES_PER_TICK;
+            ASSERT_TRUE(buffer_due(tick_sample / VIRTUAL_BUFFER_SAMPLES, k, fps)) << k << " at " << fps;
             ASSERT_LE(tick_sample, frame_first_sample(k, fps));
         }
     }

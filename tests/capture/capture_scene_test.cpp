@@ -142,7 +142,7 @@ TEST_F(CaptureSceneTest, BeatRowsStartGreyOtherRowsBlackAndTheTrailBrightensTheG
         const bool flash = demo_flash_at(p);
         // Each of the 15 trail copies adds L times the grey, rounded to the
         // frame buffer's 8 bits either way.
-        const double added = SCENE_TRAIL_LEVEL[order] * static_cast<float>(FLASH_GREY);
+        const double added = scene_entry(order).trail_level * static_cast<float>(FLASH_GREY);
         const int32_t low = flash ? FLASH_GREY + 15 * static_cast<int32_t>(std::floor(added)) - 2 : 0;
         const int32_t high =
             flash ? std::min(255, FLASH_GREY + 15 * static_cast<int32_t>(std::ceil(added)) + 2) : 0;
@@ -163,13 +163,13 @@ int32_t centre_white_excess(const Picture& picture) {
 
 TEST_F(CaptureSceneTest, ScopeOrdersShowABrightTraceNearTheCentreOthersNone) {
     for (const int32_t p : SCOPE_POSITIONS) {
-        ASSERT_NE(SCENE_SCOPE_MODE[p / 100], SCOPE_NONE);
+        ASSERT_NE(scene_entry(p / 100).scope_mode, SCOPE_NONE);
         const Picture picture = shot(p);
         EXPECT_GE(white_columns(picture, 120, 360), 40) << "position " << p;  // meshes may hide some
         EXPECT_GE(centre_white_excess(picture), 35) << "position " << p;
     }
     for (const int32_t p : NO_SCOPE_POSITIONS) {
-        ASSERT_EQ(SCENE_SCOPE_MODE[p / 100], SCOPE_NONE);
+        ASSERT_EQ(scene_entry(p / 100).scope_mode, SCOPE_NONE);
         EXPECT_LE(centre_white_excess(shot(p)), 20) << "position " << p;
     }
 }

@@ -13,14 +13,21 @@
 
 #include "demo/passes.h"
 #include "demo/runtime.h"
-#include "sound/scope.h"
+#include "replayer/player.h"
+#include "stream/scope.h"
 
 namespace {
 
 uint32_t test_now = 0;
-int32_t test_position = 0;
 uint32_t test_clock() { return test_now; }
-int32_t test_position_source() { return test_position; }
+
+// The song position the live frames read (snd_position): order x 100 + row,
+// -37 as order -1, row 63.
+void set_song_position(int32_t position) {
+    const int32_t order = position < 0 ? -1 : position / 100;
+    pt_position.store(order);
+    pt_row.store(position - order * 100);
+}
 
 class DisplayEnvironment : public ::testing::Environment {
 public:
@@ -102,14 +109,16 @@ protected:
         drain_stale_events();
         test_now = 1000;
     }
-    // Draws P at clock t and leaves the frame unswapped for reading.
+    // Draws P at clock t, with the last buffer published, and leaves the
+    // frame unswapped for reading.
     void draw(int32_t position, uint32_t t) {
         test_now = t;
-        demo_draw_frame(position);
+        set_song_position(position);
+        EXPECT_EQ(demo_draw_frame(FrameSource::LIVE), position);
     }
     int32_t frame(int32_t position) {
-        test_position = position;
-        return demo_frame(test_position_source);
+        set_song_position(position);
+        return demo_frame(FrameSource::LIVE);
     }
 };
 

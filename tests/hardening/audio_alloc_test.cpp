@@ -22,13 +22,13 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module_format.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/front.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
+#include "stream/front.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
+#include "stream/wav_output.h"
 #include "tools/modwriter/mod_writer.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -24,11 +24,12 @@
 
 #include "demo/timeline.h"
 #include "replayer/module_format.h"
-#include "sound/audible.h"
-#include "sound/output.h"
-#include "sound/query.h"
-#include "sound/scope.h"
-#include "sound/select.h"
+#include "stream/audible.h"
+#include "stream/frame_sound.h"
+#include "stream/output.h"
+#include "stream/query.h"
+#include "stream/scope.h"
+#include "stream/sdl/select.h"
 
 namespace {
 
@@ -74,29 +75,29 @@ Seen read_like_the_frame_loop(double seconds, long frames) {
         const int32_t position = snd_position();
         const FramePlan plan = demo_plan(position);
         seen.checksum += static_cast<unsigned long>(plan.order);
-        // The background pass holds the copy it draws. Every sixteenth frame
-        // here is slower than a whole audio buffer (46 ms), so the audio
-        // thread laps the reader while it holds the copy.
-        if (const uint8_t* buffer = snd_scope_hold()) {
-            const int32_t bytes = snd_scope_bytes.load();
+        // A frame holds the samples it draws (stream/frame_sound.h). Every
+        // sixteenth frame here is slower than a whole audio buffer (46 ms),
+        // so the audio thread laps the reader while it holds the copy.
+        const FrameSound live = snd_frame_sound_take(FrameSource::LIVE);
+        if (live.scope != nullptr) {
             unsigned long sum = 0;
-            for (int32_t i = 0; i < bytes; ++i) sum += buffer[i];
+            for (int32_t i = 0; i < live.scope_bytes; ++i) sum += live.scope[i];
             if (seen.frames % 16 == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 unsigned long again = 0;
-                for (int32_t i = 0; i < bytes; ++i) again += buffer[i];
+                for (int32_t i = 0; i < live.scope_bytes; ++i) again += live.scope[i];
                 EXPECT_EQ(again, sum) << "the held scope copy changed under the reader";
             }
             seen.checksum += sum;
             ++seen.scope_frames;
         }
-        snd_scope_let_go();
-        static SndAudible heard;
-        if (snd_audible(snd_now_us(), &heard) != 0) {
-            seen.checksum += static_cast<unsigned long>(heard.position);
-            for (int32_t i = 0; i < heard.scope_bytes; ++i) seen.checksum += heard.scope[i];
-            ++seen.audible_frames;
-        }
+        snd_frame_sound_release();
+        static SndAudible record;
+        if (snd_audible(snd_now_us(), &record) != 0) ++seen.audible_frames;
+        const FrameSound heard = snd_frame_sound_take(FrameSource::HEARD);
+        seen.checksum += static_cast<unsigned long>(heard.position);
+        for (int32_t i = 0; i < heard.scope_bytes; ++i) seen.checksum += heard.scope[i];
+        snd_frame_sound_release();
         seen.last_position = position;
         ++seen.frames;
         // A frame takes a few milliseconds to draw. Pacing the reads like

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "recording_device.h"
+#include "recording_ops.h"
 #include "replayer/module.h"
 #include "replayer/module_format.h"
 #include "replayer/player.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "recording_device.h"
+#include "recording_ops.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "test_module.h"
@@ -200,7 +200,7 @@ TEST(Loader, ConvertsCells) {
 }
 
 // Damaged images: each refusal names its reason, leaves the image as it was
-// and makes no device call.
+// and makes no voice call.
 struct RefusalCase {
     const char* name;
     void (*damage)(const ModWriter&, std::vector<uint8_t>&);

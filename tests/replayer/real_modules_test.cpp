@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "mixer/mixer.h"
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
-#include "sound/mixer.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST_P(RealModuleTest, LoadsAndPlays) {
     // Exactly the file's bytes: ASan sees any read past the end of the image.
     const size_t size = image.size();
 
-    device_reset(kRate);
-    device_install();
+    voice_bank_reset(kRate);
+    voice_bank_install();
     pt_position = 0;
     pt_row = 0;
     const int loaded = pt_takemod(image.data(), size);

@@ -1,5 +1,5 @@
 // A fixture that plays a small module built in code through the recording
-// device, one test tick counter per pt_playtick.
+// voice operations, one test tick counter per pt_playtick.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_device.h"
+#include "recording_ops.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "test_module.h"

@@ -1,5 +1,5 @@
 // The tick engine: where the song starts, how ticks, rows and order entries
-// advance, jumps, breaks, loops and delays, and the order of device calls.
+// advance, jumps, breaks, loops and delays, and the order of voice calls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

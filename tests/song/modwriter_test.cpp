@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/module_format.h"
 #include "replayer/player.h"
-#include "sound/device.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace {
@@ -107,8 +107,8 @@ TEST(ModWriter, OffsetsMatchTheLayout) {
 
 TEST(ModWriter, ModuleLoadsWithTheReplayer) {
     std::vector<uint8_t> b = two_pattern_module().bytes();
-    device_reset(44100);
-    device_install();
+    voice_bank_reset(44100);
+    voice_bank_install();
     ASSERT_EQ(pt_takemod(b.data(), b.size()), 1) << pt_error;
     EXPECT_EQ(pt_channel_count.load(), 4);
     EXPECT_EQ(pt_module.song_length, 2);

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/device.h"
 
 std::vector<uint8_t> probe_read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -18,8 +18,8 @@ std::vector<uint8_t> probe_read_file(const std::string& path) {
 
 std::vector<PlayedRow> probe_timeline(std::vector<uint8_t> image, int32_t stop, int64_t max_ticks) {
     std::vector<PlayedRow> rows;
-    device_reset(44100);
-    device_install();
+    voice_bank_reset(44100);
+    voice_bank_install();
     if (pt_takemod(image.data(), image.size()) != 1) {
         ADD_FAILURE() << "module refused: " << pt_error;
         return rows;

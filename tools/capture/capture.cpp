@@ -1,9 +1,7 @@
-// The capture loop. Frame k is drawn at floor(k x 1000 / fps) ms of the virtual
-// clock. Before it, every 2048-sample buffer that starts at or before that
-// moment is mixed, so the oscilloscope draws the buffer playing then; and the
-// frame is drawn at the song position of the tick playing then, from a record
-// the tick observer keeps. Picture and sound therefore meet exactly, however
-// long the capture, and nothing depends on how fast this machine draws.
+// The capture loop: the demo's frames on a virtual run (stream/virtual_run.h),
+// frame k drawn at floor(k x 1000 / fps) ms of its clock with the sound mixed
+// up to that moment, each frame read back into the outputs the options ask
+// for. Nothing depends on how fast this machine draws.
 #include "tools/capture/capture.h"
 
 #include <GL/gl.h>
@@ -23,12 +21,11 @@
 #include <vector>
 
 #include "demo/runtime.h"
-#include "sound/output.h"
-#include "sound/query.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
+#include "stream/frame_schedule.h"
+#include "stream/output.h"
+#include "stream/virtual_run.h"
+#include "stream/wav_output.h"
 #include "tools/capture/contact_sheet.h"
-#include "tools/capture/frame_schedule.h"
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/offscreen.h"
 #include "tools/capture/picture.h"
@@ -49,20 +46,17 @@ bool report(const std::string& what, const std::string& why) {
 }
 
 // The demo reaches these through plain function pointers, hence file scope.
-uint32_t virtual_ms = 0;
-uint32_t virtual_clock() { return virtual_ms; }
-
-std::vector<int32_t> tick_positions;  // the song position after each tick so far
-void record_tick() { tick_positions.push_back(snd_position()); }
-
 std::string work_wav;
 int32_t select_wav_output() {
-    if (snd_select_wav_output(work_wav.c_str(), static_cast<int32_t>(CAPTURE_RATE)) == 0) {
+    if (virtual_run_select_output() == 0) {
         report(work_wav, device_error != nullptr ? device_error : "cannot install the WAV output");
         return 0;
     }
-    snd_tick_observer.store(record_tick);
     return 1;
+}
+
+bool sound_failed() {
+    return report(work_wav, device_error != nullptr ? device_error : "cannot write the sound");
 }
 
 // A private folder for the whole song's sound, the picture-only video and
@@ -150,7 +144,7 @@ private:
 };
 
 // Which frames the capture draws and records, worked out from the song's course.
-struct FramePlan {
+struct CapturePlan {
     int64_t first_recorded = -1;
     int64_t last = -1;      // the last frame drawn
     int64_t end_tick = -1;  // the first tick past the range
@@ -161,7 +155,7 @@ struct FramePlan {
 // the demo's song passes position 1847 on tick 7296 and frame 146 hears tick
 // 7300), and the tick a frame hears after it may be back in the range where a
 // song loops past its end: that frame ends the capture all the same.
-bool past_range(const FramePlan& plan, int32_t last_position, int64_t tick, int32_t position) {
+bool past_range(const CapturePlan& plan, int32_t last_position, int64_t tick, int32_t position) {
     return position > last_position || tick >= plan.end_tick;
 }
 
@@ -169,7 +163,7 @@ bool past_range(const FramePlan& plan, int32_t last_position, int64_t tick, int3
 // course holds one second of ticks past that end: the widest step between
 // two frames, at 1 frame a second.
 bool plan_frames(const CaptureOptions& options, int32_t last_position, const std::vector<int32_t>& course,
-                 const std::vector<int32_t>& pictures, FramePlan* plan, std::string* error) {
+                 const std::vector<int32_t>& pictures, CapturePlan* plan, std::string* error) {
     PositionQueue wanted(pictures);
     const bool pictures_only = capture_pictures_only(options);
     plan->end_tick = static_cast<int64_t>(song_course_end(course, last_position));
@@ -221,7 +215,6 @@ private:
 
     bool prepare_outputs();
     bool start_demo();
-    bool pump_until(int64_t samples);
     bool draw_frame(int64_t k, int32_t* quit);
     bool record(int64_t k, int32_t position);
     void time_empty_frames();
@@ -231,14 +224,13 @@ private:
     const int32_t last_position_;  // the demo ends after the first frame past 1847 anyway
     OutputFiles outputs_;
     WorkDir work_;
-    FramePlan plan_;
+    CapturePlan plan_;
     PositionQueue at_;
     PositionQueue sheet_;
     std::vector<Picture> thumbnails_;
     std::unique_ptr<VideoEncoder> video_;
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
-    int64_t buffers_mixed_ = 0;
     int64_t last_drawn_ = -1;
     bool demo_started_ = false;
 };
@@ -262,8 +254,8 @@ bool Capture::start_demo() {
     // The capture never plays through a sound card; the dummy driver keeps
     // SDL from opening one (or complaining that there is none).
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    demo_clock = virtual_clock;
-    virtual_ms = 0;
+    virtual_run_prepare(o_.fps, work_wav.c_str());
+    demo_clock = virtual_run_clock_ms;
     demo_pixel_scale = o_.scale;
     DemoOptions demo;
     demo.windowed = true;
@@ -279,24 +271,13 @@ bool Capture::start_demo() {
         return report("--scale " + std::to_string(o_.scale), error);
 
     std::vector<int32_t> course;
-    if (!song_course(last_position_, CAPTURE_TICKS_PER_SECOND, &course, &error))
+    if (!song_course(last_position_, VIRTUAL_TICKS_PER_SECOND, &course, &error))
         return report(o_.song, error);
     std::vector<int32_t> pictures = o_.at;
     const auto& sheet = sheet_positions(o_);
     pictures.insert(pictures.end(), sheet.begin(), sheet.end());
     std::sort(pictures.begin(), pictures.end());
-    if (!plan_frames(o_, last_position_, course, pictures, &plan_, &error)) return report(o_.song, error);
-    tick_positions.reserve(course.size() + 1);
-    return true;
-}
-
-bool Capture::pump_until(int64_t samples) {
-    while (buffers_mixed_ * CAPTURE_BUFFER_SAMPLES < samples) {
-        if (wav_output_pump() == 0)
-            return report(work_wav, device_error != nullptr ? device_error : "cannot write the sound");
-        ++buffers_mixed_;
-    }
-    return true;
+    return plan_frames(o_, last_position_, course, pictures, &plan_, &error) || report(o_.song, error);
 }
 
 void Capture::time_empty_frames() {
@@ -311,22 +292,15 @@ void Capture::time_empty_frames() {
 }
 
 bool Capture::draw_frame(int64_t k, int32_t* quit) {
-    virtual_ms = frame_clock_ms(k, o_.fps);
-    int64_t buffer = buffers_mixed_;
-    while (buffer_due(buffer, k, o_.fps)) ++buffer;
-    if (!pump_until(buffer * CAPTURE_BUFFER_SAMPLES)) return false;
-    const auto tick = static_cast<size_t>(frame_heard_tick(k, o_.fps));
-    // The buffer holding this moment is mixed, so its tick has run; this only
-    // covers a front that schedules ticks otherwise.
-    while (tick >= tick_positions.size())
-        if (!pump_until((buffers_mixed_ + 1) * CAPTURE_BUFFER_SAMPLES)) return false;
-    const int32_t position = tick_positions[tick];
+    VirtualFrame heard{};
+    if (!virtual_run_frame(k, &heard)) return sound_failed();
+    const int32_t position = heard.position;
 
     const bool recorded = k >= plan_.first_recorded;
     const bool timed = o_.timing && recorded;
     demo_drain_events();
     const double start = timing_now_ms();
-    demo_draw_frame(position);
+    demo_draw_frame(FrameSource::VIRTUAL);
     double ms = 0.0;
     if (timed) {
         glFinish();
@@ -340,7 +314,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         timing_.add_frame(position / 100, ms + timing_now_ms() - swap_start);
     }
     last_drawn_ = k;
-    if (past_range(plan_, last_position_, static_cast<int64_t>(tick), position)) *quit = 1;
+    if (past_range(plan_, last_position_, heard.tick, position)) *quit = 1;
     return true;
 }
 
@@ -411,7 +385,7 @@ int Capture::run() {
         if (capture_pictures_only(o_) && at_.done() && sheet_.done()) break;
     }
     // The sound goes on to the end of the last frame's time on screen.
-    ok = ok && pump_until(frame_first_sample(last_drawn_ + 1, o_.fps));
+    ok = ok && (virtual_run_mix_until(frame_first_sample(last_drawn_ + 1, o_.fps)) || sound_failed());
     demo_stop();  // closes the WAV file and fixes its header
     if (ok && wav_output_good() == 0)
         ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");

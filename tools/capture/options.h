@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "demo/timeline.h"
-#include "tools/capture/frame_schedule.h"
+#include "stream/frame_schedule.h"
 
 inline constexpr int32_t CAPTURE_DEFAULT_FPS = 60;
 inline constexpr int32_t CAPTURE_MAX_FPS = 1000;          // the clock counts whole milliseconds

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sound/query.h"
-#include "sound/schedule.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/capture/frame_schedule.h"
+#include "stream/frame_schedule.h"
 #include "tools/capture/picture.h"
 
 class VideoEncoder {

@@ -14,11 +14,11 @@
 
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "sound/front.h"
-#include "sound/output.h"
-#include "sound/output_modes.h"
-#include "sound/schedule.h"
-#include "sound/wav_output.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/output_modes.h"
+#include "stream/schedule.h"
+#include "stream/wav_output.h"
 #include "tools/modrender/song_watch.h"
 
 namespace {

@@ -1,0 +1,69 @@
+// Where a frame's position and oscilloscope samples come from, by source: a
+// virtual run's frame, the stream's latest, or what is heard now, and the
+// latest until any audio is published.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "stream/audible.h"
+#include "stream/frame_sound.h"
+#include "stream/front.h"
+#include "stream/output.h"
+#include "stream/query.h"
+#include "stream/schedule.h"
+#include "stream/scope.h"
+#include "stream/virtual_run.h"
+#include "tests/stream/test_songs.h"
+
+namespace {
+
+TEST(FrameSound, EachSourceGivesItsOwnPositionAndSamples) {
+    snd_audible_reset(SND_AUDIBLE_DEFAULT_RATE);
+    snd_scope_buffer.store(nullptr);
+    snd_scope_bytes.store(0);
+    for (const FrameSource source : {FrameSource::LIVE, FrameSource::HEARD}) {
+        const FrameSound before = snd_frame_sound_take(source);
+        EXPECT_EQ(before.position, snd_position()) << "nothing published yet";
+        EXPECT_EQ(before.scope, nullptr);
+        snd_frame_sound_release();
+    }
+
+    // A latency far below nothing: every frame hears the newest samples, so
+    // two questions a moment apart get the same answer.
+    setenv("GLIMMERFALL_AUDIO_LATENCY_MS", "-60000", 1);
+    virtual_run_prepare(FrameRate{60}, "/dev/null");
+    snd_carry = 0;
+    ASSERT_EQ(virtual_run_select_output(), 1) << device_error;
+    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
+    snd_start(50);
+    unsetenv("GLIMMERFALL_AUDIO_LATENCY_MS");
+    // A frame whose buffers the stream has mixed on into the next row.
+    VirtualFrame frame{};
+    for (int64_t k = 0; k < 600 && (k == 0 || snd_position() == frame.position); ++k)
+        ASSERT_TRUE(virtual_run_frame(k, &frame));
+    ASSERT_NE(snd_position(), frame.position);
+
+    const FrameSound virtual_sound = snd_frame_sound_take(FrameSource::VIRTUAL);
+    EXPECT_EQ(virtual_sound.position, frame.position);
+    EXPECT_EQ(virtual_sound.scope, snd_scope_buffer.load()) << "the last buffer mixed, held";
+    EXPECT_EQ(virtual_sound.scope_bytes, 4096);
+    snd_frame_sound_release();
+
+    const FrameSound live = snd_frame_sound_take(FrameSource::LIVE);
+    EXPECT_EQ(live.position, snd_position());
+    EXPECT_EQ(live.scope, virtual_sound.scope);
+    snd_frame_sound_release();
+
+    static SndAudible record;
+    ASSERT_EQ(snd_audible(snd_now_us(), &record), 1) << "the WAV output publishes its buffers too";
+    const FrameSound heard = snd_frame_sound_take(FrameSource::HEARD);
+    EXPECT_EQ(heard.position, record.position);
+    ASSERT_EQ(heard.scope_bytes, record.scope_bytes);
+    EXPECT_EQ(std::memcmp(heard.scope, record.scope, static_cast<size_t>(record.scope_bytes)), 0);
+    snd_frame_sound_release();
+    snd_stop();
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// modrender as a program: what it renders, how long, and how it fails.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/stream/test_songs.h"
+#include "tests/stream/wav_test_files.h"
+
+namespace {
+
+using test_songs::PERIOD_C2;
+
+struct RunResult {
+    int exit_code;
+    std::string err;
+};
+
+// Runs modrender with `args` (already quoted), collecting its stderr.
+RunResult modrender(const std::string& args) {
+    const std::string err_path = wav_test::temp_path("modrender.err");
+    const std::string command =
+        std::string(GLIM_BUILD_DIR) + "/modrender " + args + " 2>" + err_path + " >/dev/null";
+    const int status = std::system(command.c_str());
+    const auto err = wav_test::read_file(err_path);
+    std::remove(err_path.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end())};
+}
+
+std::string write_module(const std::string& name, const std::vector<uint8_t>& image) {
+    const std::string path = wav_test::temp_path(name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// A song playing `orders`, each of its patterns starting sample 1 (looping) on
+// row 0 of channel 0; `add` puts in the case's own cells.
+std::vector<uint8_t> with_sound(const std::vector<uint8_t>& orders = {0},
+                                const std::function<void(ModWriter&)>& add = {}) {
+    ModWriter w = test_songs::song();
+    w.set_orders(orders);
+    w.set_sample(1, {.data = test_songs::square_wave(64), .volume = 50, .loop_start = 0, .loop_length = 64});
+    const int patterns = 1 + *std::max_element(orders.begin(), orders.end());
+    for (int p = 0; p < patterns; ++p) w.set_cell(p, 0, 0, {.sample = 1, .period = PERIOD_C2});
+    if (add) add(w);
+    return test_songs::image(w);
+}
+
+struct SongCase {
+    const char* name;
+    std::vector<uint8_t> image;
+    int rows;  // row times played once through, at speed 6 unless said
+    int speed;
+    int entries;  // order entries played
+};
+
+void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
+
+class ModrenderOnce : public ::testing::TestWithParam<SongCase> {};
+
+// Once through ends exactly at the tick that returns to an entry already played.
+TEST_P(ModrenderOnce, StopsWhereTheSongLoopsBack) {
+    const SongCase& c = GetParam();
+    const std::string in = write_module(std::string(c.name) + ".mod", c.image);
+    const std::string out = wav_test::temp_path(std::string(c.name) + ".wav");
+    const RunResult r = modrender(in + " " + out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(std::to_string(c.entries) + " order entries played"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("looped back"), std::string::npos) << r.err;
+    const auto file = wav_test::read_file(out);
+    const uint32_t samples = static_cast<uint32_t>(c.rows * c.speed * 882);
+    ASSERT_GE(file.size(), 44u);
+    EXPECT_EQ(wav_test::le32(file, 40), 2 * samples);
+    EXPECT_EQ(file.size(), 44 + 2 * samples);
+    EXPECT_FALSE(wav_test::exists(out + ".part"));
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songs, ModrenderOnce,
+    ::testing::Values(
+        SongCase{"OnePattern", with_sound(), 64, 6, 1},
+        SongCase{"TwoEntriesBackToRestart", with_sound({0, 1}), 128, 6, 2},
+        SongCase{"RestartEntryOne", with_sound({0, 1}, [](ModWriter& w) { w.set_restart(1); }), 128, 6, 2},
+        // D on row 3 of entry 0, then B01 on row 0 of entry 2 jumps back to entry 1.
+        SongCase{"BreakAndJumpBack",
+                 with_sound({0, 1, 2},
+                            [](ModWriter& w) {
+                                w.set_cell(0, 3, 1, {.effect = 0xD, .param = 0});
+                                w.set_cell(2, 0, 1, {.effect = 0xB, .param = 1});
+                            }),
+                 4 + 64 + 1, 6, 3},
+        // A jump to the entry playing is a loop too.
+        SongCase{"JumpToItself",
+                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 5, 1, {.effect = 0xB, .param = 0}); }), 6,
+                 6, 1},
+        SongCase{"SpeedOne",
+                 with_sound({0}, [](ModWriter& w) { w.set_cell(0, 0, 2, {.effect = 0xF, .param = 1}); }), 64,
+                 1, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Modrender, SecondsGivesExactLengthAndRate22050Is8Bit) {
+    const std::string in = write_module("seconds.mod", with_sound());
+    const std::string out = wav_test::temp_path("seconds.wav");
+    const RunResult r = modrender(in + " " + out + " --rate 22050 --seconds 10.5");  // the song lasts 7.68 s
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto file = wav_test::read_file(out);
+    ASSERT_GE(file.size(), 44u);
+    EXPECT_EQ(wav_test::le32(file, 24), 22050u);
+    EXPECT_EQ(wav_test::le16(file, 34), 8);
+    EXPECT_EQ(wav_test::le32(file, 40), 231525u);
+    EXPECT_NE(r.err.find("2 order entries played"), std::string::npos) << r.err;
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+// A song frozen by speed 0 never loops back: the render stops at 20 minutes.
+TEST(Modrender, SongThatNeverLoopsStopsAt20Minutes) {
+    const std::string in =
+        write_module("frozen.mod",
+                     with_sound({0}, [](ModWriter& w) { w.set_cell(0, 1, 2, {.effect = 0xF, .param = 0}); }));
+    const std::string out = wav_test::temp_path("frozen.wav");
+    const RunResult r = modrender(in + " " + out + " --rate 22050");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("20-minute limit"), std::string::npos) << r.err;
+    const auto file = wav_test::read_file(out);
+    ASSERT_GE(file.size(), 44u);
+    EXPECT_EQ(wav_test::le32(file, 40), 20u * 60u * 22050u);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+struct FailCase {
+    const char* name;
+    std::vector<uint8_t> image;  // empty: the input file does not exist
+    std::string must_say;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class ModrenderFails : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ModrenderFails, OneLineNamingTheFileExit1AndNoOutput) {
+    const FailCase& c = GetParam();
+    const std::string in = c.image.empty() ? wav_test::temp_path("missing.mod")
+                                           : write_module(std::string(c.name) + ".mod", c.image);
+    const std::string out = wav_test::temp_path(std::string(c.name) + ".wav");
+    const RunResult r = modrender(in + " " + out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.must_say), std::string::npos) << r.err;
+    EXPECT_FALSE(wav_test::exists(out));
+    EXPECT_FALSE(wav_test::exists(out + ".part"));
+    std::remove(in.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ModrenderFails,
+    ::testing::Values(FailCase{"Missing", {}, "No such file"},
+                      FailCase{"UnknownTag", test_songs::song_tagged("ABCD"), "pt_takemod error"},
+                      FailCase{"TooShort", std::vector<uint8_t>(100, 1), "pt_takemod error"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Modrender, RefusedModuleLeavesAnExistingOutputAlone) {
+    const std::string in = write_module("refused.mod", test_songs::song_tagged("ABCD"));
+    const std::string out = wav_test::temp_path("existing.wav");
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    std::fputs("keep me", f);
+    std::fclose(f);
+    EXPECT_EQ(modrender(in + " " + out).exit_code, 1);
+    const auto kept = wav_test::read_file(out);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+TEST(Modrender, UncreatableOutputAndBadUsage) {
+    const std::string in = write_module("usage.mod", with_sound());
+    const RunResult no_dir = modrender(in + " /nonexistent-glimmer-dir/out.wav");
+    EXPECT_EQ(no_dir.exit_code, 1);
+    EXPECT_EQ(lines(no_dir.err), 1) << no_dir.err;
+    EXPECT_NE(no_dir.err.find("/nonexistent-glimmer-dir/out.wav"), std::string::npos) << no_dir.err;
+
+    for (const std::string& args : {std::string(""), in, in + " x.wav --rate 48000",
+                                    in + " x.wav --seconds 0", in + " x.wav --bogus"}) {
+        const RunResult r = modrender(args);
+        EXPECT_EQ(r.exit_code, 2) << args;
+        EXPECT_NE(r.err.find("usage: modrender"), std::string::npos) << args;
+    }
+    EXPECT_EQ(modrender("--help").exit_code, 0);
+    std::remove(in.c_str());
+}
+
+}  // namespace
