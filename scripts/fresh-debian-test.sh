@@ -48,6 +48,9 @@ newcomer=newcomer
 # Runs CMD in the root; everything started there ends when this returns.
 inside() {
     local root=$1 as=$2 term=$3 cmd=$4
+    # On a machine / is a mount point, and tools rely on it (unshare
+    # --propagation changes the propagation of /, which a bare folder lacks).
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --bind /sys "$root/sys"
     mount --bind /dev "$root/dev"
