@@ -166,8 +166,8 @@ make_cached_root() {
         return 0
     fi
     local base="" log=$cache/debootstrap.log try
+    say "making a minimal Debian 12 root with debootstrap from $mirror (once; a minute or two)"
     for try in 1 2 3; do
-        say "making a minimal Debian 12 root with debootstrap from $mirror (once; a minute or two)"
         base=$(mktemp -d "$cache/base.XXXXXX")
         chmod 755 "$base"
         # In a mount namespace of its own: what it mounts in the root ends with it.
