@@ -93,17 +93,22 @@ TEST_P(ModrenderRenders, AreTheBytesTheyWereBefore) {
         ASSERT_EQ(fetch_status_, 0);
     }
     const std::string out = wav_test::temp_path(r.module + "_" + r.rate + ".wav");
-    const std::string command = BUILD + "/modrender '" + module_path(r.module) + "' '" + out + "' --rate " +
-                                r.rate + (r.whole ? "" : " --seconds 7") + " 2>/dev/null";
+    const std::string render = BUILD + "/modrender '" + module_path(r.module) + "' ";
+    const std::string options = " --rate " + r.rate + (r.whole ? "" : " --seconds 7") + " 2>/dev/null";
+    const std::string command = render + "'" + out + "'" + options;
     const int code = exit_code(std::system(command.c_str()));
+    // The same render as a stream, to standard output: what a pipe gets.
+    const std::string stream = "bash -c \"set -o pipefail; " + render + "-" + options + " | ";
     if (r.sha256.empty()) {
         EXPECT_EQ(code, 1);
         EXPECT_FALSE(wav_test::exists(out));
+        EXPECT_EQ(first_word(stream + "wc -c\""), "0") << "nothing for a refused module";
         return;
     }
     ASSERT_EQ(code, 0) << command;
     EXPECT_EQ(first_word("stat -c %s '" + out + "'"), r.bytes);
     EXPECT_EQ(first_word("sha256sum '" + out + "'"), r.sha256);
+    EXPECT_EQ(first_word(stream + "sha256sum\""), r.sha256) << "streamed";
     std::remove(out.c_str());
 }
 

@@ -158,6 +158,11 @@ class Browser:
         """A real left click in the middle of the element."""
         self.driver.find_element(By.ID, element_id).click()
 
+    def move_pointer(self, element_id, dx, dy):
+        """Moves the pointer to `dx`, `dy` pixels from the middle of the element."""
+        element = self.driver.find_element(By.ID, element_id)
+        ActionChains(self.driver).move_to_element_with_offset(element, dx, dy).perform()
+
     def press(self, key):
         """A real key press (selenium.webdriver.common.keys.Keys) to the focused element."""
         ActionChains(self.driver).key_down(key).key_up(key).perform()

@@ -22,10 +22,11 @@ CAPTION = "Glimmerfall by Brindlemoor"
 TOLERANCE = 8  # levels, in any channel
 MOST_DIFFERING = 0.01  # of the pixels
 LOG_BYTES = 8 * 4096  # the first eight callbacks' buffers
-UNCLEARED_ORDERS = [7, 10]
-STILL_ORDERS = [order for order in range(19) if order not in UNCLEARED_ORDERS]
+MINUTE_BYTES = 60 * 44100 * 2  # the song's first minute
+STILL_ORDERS = range(19)  # 7 and 10 too, which draw over the frames before
 STILL_ROW = 34
 STATUS = 'document.getElementById("status").textContent'
+SHOWN = 'document.getElementById("{}").getClientRects().length > 0'
 
 results = {"passed": 0, "failed": 0}
 
@@ -105,12 +106,32 @@ def still_frames(browser, args):
               f"{args.song}, order {order:2}, position {position}: {count} of {pixels} pixels "
               f"({count / pixels * 100:.3f} %) more than {TOLERANCE} levels from the native capture "
               f"[{time.monotonic() - started:.1f} s]")
-    for order in UNCLEARED_ORDERS:
-        position = order * 100 + STILL_ROW
+    # A refused position says why on the page itself, not only in the title.
+    for position, why in (("1900", "positions 0 to 1847"), ("abc", "takes a song position")):
         browser.open(f"{args.page}/index.html?at={position}")
         browser.wait_for(f'document.title === "refused {position}"', 30, f"position {position}")
-        line = browser.evaluate(STATUS)
-        check("never clears" in line, f'order {order} is refused with a message: "{line}"')
+        line, shown = browser.evaluate(f"[{STATUS}, {SHOWN.format('status')}]")
+        check(why in line and shown,
+              f'position {position} is refused on the page: "{line}"' + ("" if shown else " (not shown)"))
+
+
+def check_first_sound(browser, args, run, size, what, seconds):
+    """The first `size` bytes the page played, against modrender's render."""
+    browser.wait_for(f"Module._web_audio_log_bytes() >= {size}", seconds, f"{what} of the {run}")
+    played = b"".join(base64.b64decode(browser.evaluate(
+        f"btoa(String.fromCharCode(...HEAPU8.subarray(Module._web_audio_log() + {at},"
+        f" Module._web_audio_log() + {min(size, at + LOG_BYTES)})))")) for at in range(0, size, LOG_BYTES))
+    rendered = wav_data(args.wav, size)
+    first_difference = next((i for i, (a, b) in enumerate(zip(played, rendered)) if a != b), None)
+    if first_difference is not None:
+        seen = (f"at byte {first_difference}, sample {first_difference // 2} "
+                f"(page {played[first_difference]}, modrender {rendered[first_difference]})")
+    elif len(played) != size or len(rendered) != size:
+        first_difference = min(len(played), len(rendered))
+        seen = f"in length: page {len(played)} bytes, modrender {len(rendered)}"
+    check(first_difference is None,
+          f"{run}: {what} ({size} bytes) are modrender's first {size // 2} samples"
+          if first_difference is None else f"{run}: the sound differs from modrender's render {seen}")
 
 
 def live(browser, args):
@@ -118,22 +139,21 @@ def live(browser, args):
     browser.wait_for('!document.getElementById("start").hidden', 30, "the click-to-start prompt")
     title = browser.evaluate("document.title")
     check(title == CAPTION, f'the page\'s title is "{CAPTION}"' + ("" if title == CAPTION else f': "{title}"'))
+    # Before the click the page says what it is, that it plays sound, and its keys.
+    intro = " ".join(browser.evaluate('document.getElementById("start").innerText').split())
+    check(all(words in intro for words in (CAPTION, "real-time demo", "its own music", "plays sound",
+                                           "Escape", "F", "full screen")),
+          f'before the click the page tells what it is, its sound and its keys: "{intro}"')
     browser.click("start")
     browser.wait_for('document.body.dataset.state === "running"', 10, "the start")
-    browser.wait_for(f"Module._web_audio_log_bytes() >= {LOG_BYTES}", 20, "eight audio callbacks")
-    played = base64.b64decode(browser.evaluate(
-        f"btoa(String.fromCharCode(...HEAPU8.subarray(Module._web_audio_log(), Module._web_audio_log() + {LOG_BYTES})))"))
-    rendered = wav_data(args.wav, LOG_BYTES)
-    first_difference = next((i for i, (a, b) in enumerate(zip(played, rendered)) if a != b), None)
-    if first_difference is not None:
-        seen = f"at byte {first_difference} (page {played[first_difference]}, modrender {rendered[first_difference]})"
-    elif len(played) != LOG_BYTES or len(rendered) != LOG_BYTES:
-        first_difference = min(len(played), len(rendered))
-        seen = f"in length: page {len(played)} bytes, modrender {len(rendered)}"
-    check(first_difference is None,
-          f"the first 8 audio buffers ({LOG_BYTES} bytes) are modrender's first {LOG_BYTES // 2} samples"
-          if first_difference is None else f"audio differs from modrender's render {seen}")
-    time.sleep(5)
+    check_first_sound(browser, args, "first run", LOG_BYTES, "the first 8 audio buffers", 20)
+    # The full-screen button shows while the pointer moves, and goes when it rests.
+    browser.move_pointer("canvas", 80, -60)
+    browser.wait_for(SHOWN.format("fullscreen"), 2, "the button while the pointer moves")
+    browser.wait_for(f"!({SHOWN.format('fullscreen')})", 6, "the button gone when the pointer rests")
+    check(True, "the full-screen button shows while the pointer moves, and only then")
+    # The whole first minute, played in real time: no buffer lost, repeated or changed.
+    check_first_sound(browser, args, "first run", MINUTE_BYTES, "the song's first minute", 90)
     rate = browser.evaluate("Module.frameRate()")
     callbacks = browser.evaluate("Module._web_audio_callbacks()")
     check(rate > 0, f"frames run in real time: {rate:.1f} frames a second in headless Chromium")
@@ -141,6 +161,15 @@ def live(browser, args):
     browser.press(Keys.ESCAPE)
     browser.wait_for('document.body.dataset.state === "ended"', 10, "the end after Escape")
     check(True, "Escape ends the demo")
+    # After the end: a line, and a way to play again that starts from the beginning.
+    after = " ".join(browser.evaluate('document.getElementById("ended").innerText').split())
+    check("ended" in after and "Play again" in after,
+          f'after the end the page says so and offers to play again: "{after}"')
+    browser.click("again")
+    browser.wait_for('document.body.dataset.state === "running"', 10, "the second start")
+    check_first_sound(browser, args, "second run", LOG_BYTES, "the first 8 audio buffers", 20)
+    browser.press(Keys.ESCAPE)
+    browser.wait_for('document.body.dataset.state === "ended"', 10, "the end of the second run")
 
 
 def silent(browser, args):

@@ -7,7 +7,8 @@
 # by glimmerfall-capture, of the fast test song (every row 20 ms, so the
 # native capture takes about a minute); with --full-song of the demo's own
 # song tavrel2.mod (the native capture then draws all 8656 frames of the
-# demo: several minutes). The sound is held against modrender's render of
+# demo: several minutes). The sound (the first minute of the live run, and
+# the start of a second run) is held against modrender's render of
 # tavrel2.mod. The browser's pictures stay in build-web/test/web-shots.
 # Needs Debian's python3-selenium, python3-numpy, python3-pil (for
 # /usr/bin/python3), chromium and chromium-driver.
@@ -19,7 +20,7 @@ out=build-web/test
 song=tests/fast-song.mod
 case "${1:-}" in
     --full-song) song=tavrel2.mod ;;
-    --help|-h) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     "") ;;
     *) echo "web_test.sh: unknown argument: $1 (try --help)" >&2; exit 1 ;;
 esac
@@ -38,10 +39,10 @@ cmake --build build -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target glimmerfall-
 rm -rf "$out/native-shots" "$out/web-shots"
 (cd build && timeout 1200 "$root/tests/with-display.sh" ./glimmerfall-capture --song "$song" \
     --png "$root/$out/native-shots" --at "$(seq -s, 34 100 1834)")
-build/modrender build/tavrel2.mod "$out/song.wav" --seconds 2 >/dev/null
+build/modrender build/tavrel2.mod "$out/song.wav" --seconds 61 >/dev/null
 
 port=$("$python" web/test/free_port.py 8600)
-"$python" -m http.server --bind 127.0.0.1 --directory build-web/wasm "$port" >"$out/server.log" 2>&1 &
+"$python" web/serve.py build-web/site "$port" --quiet >"$out/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 served=0
