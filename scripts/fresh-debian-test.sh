@@ -26,9 +26,9 @@
 # another folder; remade after 30 days); every run unpacks it afresh into a
 # folder beside it, fetches the package lists as an installed system has them,
 # and removes the folder afterwards, also on failure and on Ctrl-C. The command
-# runs in a mount and process namespace of its own: /proc, /sys, /dev and
-# /dev/pts from this machine, a tmpfs /dev/shm, and every process it starts
-# ends with it. Needs root (debootstrap, chroot, mounts) and the network to
+# runs in a mount and process namespace of its own: its own /proc, /sys, /dev
+# and /dev/pts from this machine, a tmpfs /dev/shm; it sees no process of the
+# machine, and every process it starts ends with it. Needs root (debootstrap, chroot, mounts) and the network to
 # the mirror.
 set -euo pipefail
 
