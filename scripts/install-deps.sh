@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with, those
+# Installs the Debian packages the project builds, tests, measures and runs with, those
 # that are missing only. Uses sudo when not run as root.
 set -euo pipefail
 
@@ -9,7 +9,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils
     ffmpeg sox python3 python3-numpy
-    libpng-dev clang clang-format openmpt123
+    libpng-dev clang clang-format openmpt123 xmp hyperfine time
     dpkg-dev desktop-file-utils man-db lintian debootstrap
     pulseaudio pulseaudio-utils
     emscripten nodejs chromium chromium-driver python3-selenium python3-pil
