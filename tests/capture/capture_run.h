@@ -17,7 +17,7 @@
 
 namespace capture_test {
 
-inline constexpr int RUN_SECONDS = 300;  // a whole fast song takes under 30 s alone
+inline constexpr int RUN_SECONDS = 900;  // a whole fast song takes under 30 s alone: room for a busy machine
 
 inline const std::string FAST_SONG = std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod";
 

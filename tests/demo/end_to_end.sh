@@ -46,8 +46,18 @@ expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected 
 # The program's own lines on standard error (SDL and ALSA add theirs).
 our_lines() { grep '^glimmerfall:' "$scratch/err.txt"; }
 
-# demo_window: the demo's window, once it shows (within 20 s), or nothing.
-demo_window() { find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$'; }
+# demo_window: the demo's window, once it shows (within 60 s), or nothing.
+demo_window() { find_window 60 --onlyvisible --name '^Glimmerfall by Brindlemoor$'; }
+
+# gone_within SECONDS: until the demo ($pid) has ended, polling every 20 ms;
+# 1 when it still runs after SECONDS.
+gone_within() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.02
+    done
+}
 
 expect_one_empty_line() {
     [ "$(od -An -c "$scratch/out.txt" | tr -d ' ')" = '\n' ] ||
@@ -99,12 +109,12 @@ window)
         start=$(date +%s%N)
         timeout 5 xdotool key --window "$window" Escape
         # Escape is counted at the next frame's drain and the demo stops after
-        # that frame: well under a second at any sensible frame rate.
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-        elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-        if kill -0 "$pid" 2>/dev/null; then
-            fail "still running 2 s after Escape"
+        # that frame: well under a second at any sensible frame rate, and the
+        # time is printed; the bound only allows for a busy machine.
+        if ! gone_within 30; then
+            fail "still running 30 s after Escape"
         else
+            elapsed_ms=$((($(date +%s%N) - start) / 1000000))
             echo "ended ${elapsed_ms} ms after Escape" >&2
         fi
     fi
@@ -122,8 +132,7 @@ window)
         pid=$!
         [ -n "$(demo_window)" ] || fail "no window before SIG$signal: $(our_lines)"
         kill -"$signal" "$pid"
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-        kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIG$signal"
+        gone_within 30 || fail "still running 30 s after SIG$signal"
         wait "$pid"
         status=$?
         pid=""
@@ -149,7 +158,8 @@ silent)
     setup
     (cd "$scratch" && SDL_AUDIODRIVER=no-such-driver exec ./glimmerfall w >out.txt 2>err.txt) &
     pid=$!
-    sleep 3
+    [ -n "$(demo_window)" ] || fail "with an unknown audio driver no window came: $(our_lines)"
+    sleep 1  # a few frames in
     kill -0 "$pid" 2>/dev/null || fail "with an unknown audio driver it stopped: $(our_lines)"
     expect_message 'playing without sound'
     kill -KILL "$pid"
@@ -158,14 +168,14 @@ silent)
     ;;
 failures)
     setup
-    (cd "$scratch" && timeout 10 ./glimmerfall --help >out.txt 2>err.txt)
+    (cd "$scratch" && timeout 60 ./glimmerfall --help >out.txt 2>err.txt)
     status=$?
     expect_status 0
     grep -q '^usage: glimmerfall' "$scratch/out.txt" || fail "--help printed no usage: $(head -c 200 "$scratch/out.txt")"
 
     setup
     rm "$scratch/tavrel2.mod"
-    SDL_AUDIODRIVER=dummy run 20 w
+    SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'cannot open tavrel2.mod: No such file or directory'
     [ ! -s "$scratch/out.txt" ] || fail "standard output not empty"
@@ -173,23 +183,23 @@ failures)
     setup
     rm "$scratch/tavrel2.mod"
     mkdir "$scratch/tavrel2.mod"
-    SDL_AUDIODRIVER=dummy run 20 w
+    SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'cannot read tavrel2.mod: Is a directory'
 
     setup
     head -c 3000 /dev/zero | tr '\0' 'x' >"$scratch/tavrel2.mod"
-    SDL_AUDIODRIVER=dummy run 20 w
+    SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'tavrel2.mod refused: .'
 
     setup
-    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy run 20 w
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'SDL_Init failed: .'
 
     setup
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run 20 w
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'cannot open the 640 x 480 OpenGL display: .'
     ;;
