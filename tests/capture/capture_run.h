@@ -1,6 +1,7 @@
 // Runs the real glimmerfall-capture from the build folder (where the meshes
 // are) on the fast test song, bounded by a timeout, with its standard error
-// kept for the test to read.
+// kept for the test to read; and finds the whole capture the tests share
+// (tests/capture/capture_fixture.sh, which ctest runs first).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,5 +74,20 @@ inline RunResult run_capture(const std::vector<std::string>& args, const Scratch
 }
 
 inline bool have_fast_song() { return std::filesystem::exists(FAST_SONG); }
+
+// The shared capture: shots/P.png, song.wav, timing.txt, capture.err, and the
+// file done (its positions, by commas) once it is whole.
+inline const std::string FIXTURE = CAPTURE_FIXTURE;
+inline std::string fixture_file(const std::string& name) { return FIXTURE + "/" + name; }
+inline bool have_fixture() { return std::filesystem::exists(fixture_file("done")); }
+inline const char* const NO_FIXTURE = " is missing: ctest makes it (ctest -R capture_fixture)";
+
+// The positions the shared capture holds pictures of.
+inline std::vector<int32_t> fixture_positions() {
+    std::vector<int32_t> positions;
+    std::stringstream list(read_text(fixture_file("done")));
+    for (std::string p; std::getline(list, p, ',');) positions.push_back(std::stoi(p));
+    return positions;
+}
 
 }  // namespace capture_test
