@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo heard through a real PulseAudio server: a private server with a
-# null sink, the sink's monitor recorded with parec while the demo plays about
-# 30 s of its song under the tests' X server, and the recording checked
-# against modrender's render of the same song.
+# null sink, the sink's monitor recorded with parec while the demo plays 20 s
+# of the fast test song (build/tests/fast-song.mod, as its tavrel2.mod) under
+# the tests' X server, and the recording checked against modrender's render of
+# the same song.
 #   pulse_playback.sh BUILD_DIR
 # Run under tests/with-display.sh. Exit status 77 (a skip) when PulseAudio
 # cannot be started at all, with the reason; 1 on any failure. Every wait has
@@ -13,8 +14,9 @@
 #     records from before the demo starts, the song is found in the recording
 #     by cross-correlation, and each step waits for its own sign with a
 #     generous deadline: the stream on the server, then the recording holding
-#     32 s from the song's first sound, so that however late the song starts
-#     the 30 s checked are all in it and the kill at the end falls after them;
+#     21 s from the song's first sound, so that however late the song starts
+#     the 20 s checked are all in it and the kill at the end falls after them
+#     (the song lasts 24 s);
 #   - a stream that underruns on a loaded machine leaves a real gap, which the
 #     test must see. The stream's threads run as on a desktop: the server's
 #     I/O thread real-time (SCHED_RR 5) and its main thread at nice -11, as
@@ -38,8 +40,9 @@ here=$(dirname "$0")
 # shellcheck source=private-server.sh
 . "$here/private-server.sh"
 
-play_seconds=32
-check_seconds=30
+play_seconds=21
+check_seconds=20
+song=$build/tests/fast-song.mod
 
 work=$(mktemp -d -t glimmer-pulse.XXXXXX)
 demo_pid=""
@@ -61,7 +64,7 @@ fail() {
     exit 1
 }
 
-for f in "$build/glimmerfall" "$build/modrender" "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
+for f in "$build/glimmerfall" "$build/modrender" "$song" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
     [ -f "$f" ] || fail "missing $f (the build makes it)"
 done
 for program in parec pactl; do
@@ -121,11 +124,12 @@ fi
 
 # The whole render the recording is held against, made first so it costs the
 # recording nothing.
-timeout 120 "$build/modrender" "$build/tavrel2.mod" "$work/render.wav" --seconds $((check_seconds + 10)) \
+timeout 120 "$build/modrender" "$song" "$work/render.wav" --seconds $((check_seconds + 10)) \
     >/dev/null 2>"$work/modrender.err" || fail "modrender: $(tail -n 1 "$work/modrender.err")"
 
 mkdir "$work/demo"
-cp "$build/glimmerfall" "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/"
+cp "$build/glimmerfall" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/"
+cp "$song" "$work/demo/tavrel2.mod"
 
 # play: one playback, recorded to $work/heard.raw.
 play() {
@@ -151,8 +155,13 @@ play() {
         grep -m 1 'application.name' | cut -d'"' -f2)
     echo "the demo plays to the server as client \"$client\"" >&2
 
+    # The song's first sound: start-up is over.
+    "$python" "$here/wait_heard.py" "$work/heard.raw" 0 "$demo_pid" 120 ||
+        fail "the demo played nothing to the server"
+
     # Every thread of the demo but SDL's audio thread ("SDLAudioP1") to the
-    # lowest priority; threads started later inherit it from the main thread.
+    # lowest priority, once start-up has done its work at full speed; threads
+    # started later inherit it from the main thread.
     local task
     for task in /proc/"$demo_pid"/task/*; do
         case "$(cat "$task/comm" 2>/dev/null)" in
@@ -162,29 +171,7 @@ play() {
     done
 
     # Until the recording holds play_seconds from the song's first sound.
-    "$python" - "$work/heard.raw" "$play_seconds" "$demo_pid" $((play_seconds + 120)) <<'PY' ||
-import os, sys, time
-import numpy as np
-path, seconds, pid, bound = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
-rate, loud = 44100, 64
-end = time.monotonic() + bound
-first = None
-while time.monotonic() < end:
-    samples = np.fromfile(path, dtype="<i2") if os.path.exists(path) else np.zeros(0, np.int16)
-    if first is None:
-        above = np.flatnonzero(np.abs(samples.astype(np.int32)) > loud)
-        first = int(above[0]) if above.size else None
-    if first is not None and samples.size >= first + seconds * rate:
-        sys.exit(0)
-    try:
-        os.kill(pid, 0)
-    except OSError:
-        print(f"the demo ended after {samples.size / rate:.1f} s of recording", file=sys.stderr)
-        sys.exit(1)
-    time.sleep(0.2)
-print(f"the recording did not reach {seconds:g} s of the song within {bound:g} s", file=sys.stderr)
-sys.exit(1)
-PY
+    "$python" "$here/wait_heard.py" "$work/heard.raw" "$play_seconds" "$demo_pid" $((play_seconds + 120)) ||
         fail "the demo did not play ${play_seconds} s of its song"
     played_underruns=$(underruns)
     echo "scheduling: $(scheduling_of "$demo_pid" SDLAudio) (the demo's audio thread)," \
