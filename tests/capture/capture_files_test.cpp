@@ -1,7 +1,7 @@
 // The files of captures of the fast test song: the video as ffprobe sees it,
-// the sound against the recorded frames, a range of every frame, a second
-// capture against the shared whole one (tests/capture/capture_fixture.sh),
-// the --timing report, and the one-line failures.
+// the sound against the recorded frames, a range of every frame, the --timing
+// report (of the shared whole capture, tests/capture/capture_fixture.sh), and
+// the one-line failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,28 +250,6 @@ TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
                                read_text(dir.file("range.wav"))))
         << "the range's sound differs from the whole capture's";
     EXPECT_TRUE(read_text(dir.file("shots/600.png")) == read_text(fixture_file("shots/600.png")));
-}
-
-TEST_F(CaptureFilesTest, TwoCapturesOfTheSameSongAreByteIdentical) {
-    ASSERT_TRUE(have_fixture()) << FIXTURE << NO_FIXTURE;
-    // The shared capture's own pictures and sound, made again.
-    const std::vector<int32_t> positions = fixture_positions();
-    std::string at;
-    for (const int32_t p : positions) at += (at.empty() ? "" : ",") + std::to_string(p);
-    ScratchDir dir("capture-again");
-    const RunResult r = run_capture(
-        {"--song", FAST_SONG, "--png", dir.file("shots"), "--at", at, "--wav", dir.file("song.wav")}, dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string wav = read_text(fixture_file("song.wav"));
-    EXPECT_GT(wav.size(), 44u + 20u * 44100u * 2u);  // the whole 25 s song
-    EXPECT_TRUE(wav == read_text(dir.file("song.wav"))) << "the WAV files differ";
-    EXPECT_GE(positions.size(), 40u);
-    for (const int32_t p : positions) {
-        const std::string name = "shots/" + std::to_string(p) + ".png";
-        const std::string a = read_text(fixture_file(name));
-        EXPECT_FALSE(a.empty()) << name;
-        EXPECT_TRUE(a == read_text(dir.file(name))) << name << " differs";
-    }
 }
 
 // At 1 frame a second a frame hears every 50th tick, and no frame may hear

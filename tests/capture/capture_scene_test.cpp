@@ -1,8 +1,8 @@
 // Pictures of the shared whole capture of the fast test song (speed 1: a row
 // every 20 ms, so at 60 frames a second every row gets a frame of its own),
 // read back from the PNG files and held against what the scene table says
-// each order shows. (That a second capture matches it byte for byte is
-// capture_files_test's.)
+// each order shows. A second capture made beside it must match it byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,6 +161,20 @@ TEST_F(CaptureSceneTest, OrderSevenKeepsTheLightOfEarlierFrames) {
     const double start6 = fraction(shot(600), is_white);
     const double end6 = fraction(shot(663), is_white);
     EXPECT_LT(end6, start6 + 0.1) << "order 6 from " << start6 << " to " << end6;
+}
+
+TEST_F(CaptureSceneTest, TwoCapturesOfTheSameSongAreByteIdentical) {
+    const std::string wav = read_text(fixture_file("song.wav"));
+    EXPECT_GT(wav.size(), 44u + 20u * 44100u * 2u);  // the whole 25 s song
+    EXPECT_TRUE(wav == read_text(fixture_file("again/song.wav"))) << "the WAV files differ";
+    const std::vector<int32_t> positions = fixture_positions();
+    EXPECT_GE(positions.size(), all_positions().size());
+    for (const int32_t p : positions) {
+        const std::string name = "shots/" + std::to_string(p) + ".png";
+        const std::string a = read_text(fixture_file(name));
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(a == read_text(fixture_file("again/" + name))) << name << " differs";
+    }
 }
 
 }  // namespace
