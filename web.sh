@@ -24,6 +24,9 @@ while [ $# -gt 0 ]; do
     shift
 done
 
+# A port given is checked before the build, so that a typo fails at once.
+[ -z "$port" ] || python3 web/serve.py --check "$port" || exit 1
+
 ./scripts/install-deps.sh
 web/build.sh
 
@@ -31,5 +34,4 @@ web/build.sh
 if [ -z "$port" ]; then
     port=$(python3 web/test/free_port.py 8080)
 fi
-echo "Glimmerfall: open http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-exec python3 -m http.server --bind 127.0.0.1 --directory build-web/wasm "$port"
+exec python3 web/serve.py build-web/site "$port"

@@ -7,15 +7,28 @@
 # from the same run of this script, so the machine's load of the moment
 # applies to all programs alike; the ratios are the result.
 #
-#   bench/compare_players.sh [BUILD_DIR]      default: build
+#   bench/compare_players.sh [--before COMMIT] [--readme FILE] [BUILD_DIR]
 #   bench/compare_players.sh --help
+#
+# BUILD_DIR (default: build) holds the modrender and plain_writer measured.
+#   --before COMMIT  builds modrender at COMMIT of this repository (a scratch
+#                    worktree, removed afterwards) and times it in the same
+#                    runs: a before / after column
+#   --readme FILE    also puts the tables into FILE (README.md), in place of
+#                    what stands between its "compare_players: begin" and
+#                    "compare_players: end" comment lines
 #
 # Environment:
 #   RENDER_SECONDS  length of the fixed renders (default 60)
 #   RUNS, WARMUP    hyperfine's measured and warm-up runs (default 10 and 3)
-#   BEFORE          another modrender (an older build, say) timed in the same
-#                   runs; adds a before / after column
+#   BEFORE          another modrender, timed the same way (instead of --before)
 #   WHOLE=0         leaves out the whole-song renders
+#   JOBS            parallel jobs of the --before build (default 6)
+#
+# It asks nothing and never fails on a time: a failure means a program or a
+# tool failed. The report's first line names the commit measured (and
+# whether its tree had changes), the machine's cores and its load average at
+# the start and the end, so a table in README says what it describes.
 #
 # Two kinds of render per module: RENDER_SECONDS seconds, and the whole song
 # as each player plays it once through (their lengths are listed; they agree
@@ -41,15 +54,26 @@ if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
     exit 0
 fi
 
+fail() { echo "compare_players: $*" >&2; exit 1; }
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+before_commit="" readme="" build_arg=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --before) [ $# -ge 2 ] || fail "--before needs a commit"; before_commit=$2; shift 2 ;;
+    --readme) [ $# -ge 2 ] || fail "--readme needs a file"; readme=$2; shift 2 ;;
+    -*) fail "unknown option $1 (see --help)" ;;
+    *) [ -z "$build_arg" ] || fail "one build folder only (see --help)"; build_arg=$1; shift ;;
+    esac
+done
+build=$(cd "${build_arg:-$root/build}" && pwd)
 seconds=${RENDER_SECONDS:-60}
 runs=${RUNS:-10}
 warmup=${WARMUP:-3}
 before=${BEFORE:-}
 whole=${WHOLE:-1}
-
-fail() { echo "compare_players: $*" >&2; exit 1; }
+[ -z "$readme" ] || [ -f "$readme" ] || fail "no file $readme"
+[ -z "$before_commit" ] || [ -z "$before" ] || fail "give BEFORE or --before, not both"
 
 # The players and the timers come from Debian; install those that are missing.
 needed=()
@@ -82,7 +106,41 @@ fi
 scratch_parent=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
 work=$(mktemp -d "$scratch_parent/compare_players.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+before_tree=""
+clean_up() {
+    rm -rf "$work"
+    if [ -n "$before_tree" ]; then
+        git -C "$root" worktree remove --force "$before_tree" >/dev/null 2>&1 || true
+        rm -rf "$before_tree"
+    fi
+}
+trap clean_up EXIT
+
+# The commit measured, as git names it, and whether the tree differs from it.
+commit_of() {
+    local tree=$1 id
+    id=$(git -C "$tree" rev-parse --short HEAD 2>/dev/null) || { echo "unknown"; return; }
+    git -C "$tree" diff --quiet HEAD -- 2>/dev/null || id="$id with changes"
+    echo "$id"
+}
+# The tree the build was configured from (its cache says), else this one.
+source_tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+measured=$(commit_of "${source_tree:-$root}")
+
+before_name=$before
+if [ -n "$before_commit" ]; then
+    before_tree=$(mktemp -d "${TMPDIR:-/tmp}/compare_players_before.XXXXXX")
+    rmdir "$before_tree"
+    echo "compare_players: building modrender at $before_commit" >&2
+    git -C "$root" worktree add --detach "$before_tree" "$before_commit" >/dev/null 2>&1 ||
+        fail "cannot check out $before_commit"
+    { cmake -S "$before_tree" -B "$before_tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build "$before_tree/build" --target modrender -j"${JOBS:-6}"; } >"$work/before-build.log" 2>&1 ||
+        fail "the build at $before_commit failed: $(tail -n 3 "$work/before-build.log" | paste -sd' ')"
+    before=$before_tree/build/modrender
+    before_name=$(git -C "$root" rev-parse --short "$before_commit")
+fi
+load_start=$(cut -d' ' -f1 /proc/loadavg)
 
 # The command lines for one render, one per line, in the column order of the
 # tables: modrender, [before,] xmp, openmpt123, plain_writer. $1 is the length
@@ -156,10 +214,13 @@ for module in "${modules[@]}"; do
         "$whole_json" "$whole_lengths" "$(peak_memory "$seconds")" >>"$results"
 done
 
-python3 - "$results" "$seconds" "$runs" "$warmup" "${before:+1}" <<'EOF'
+load_end=$(cut -d' ' -f1 /proc/loadavg)
+report=$work/report.md
+python3 - "$results" "$seconds" "$runs" "$warmup" "${before:+1}" "$measured" "$before_name" \
+    "$(nproc)" "$load_start" "$load_end" >"$report" <<'EOF'
 import json, statistics, sys
 
-results, seconds, runs, warmup, has_before = sys.argv[1:6]
+results, seconds, runs, warmup, has_before, measured, before_name, cores, load_start, load_end = sys.argv[1:11]
 has_before = has_before == "1"
 names = ["modrender"] + (["before"] if has_before else []) + ["xmp", "openmpt123", "plain"]
 
@@ -211,12 +272,15 @@ def table(title, pick, lengths_at):
         print(line + " |")
     print()
 
-print(f"hyperfine, {warmup} warm-up and {runs} measured runs per program; CPU = mean user + system, "
-      "wall = median; ratios below 1 mean modrender takes less")
+print(f"Measured at commit {measured}" + (f", the before column at {before_name}" if has_before else "") +
+      f", on {cores} cores at a load average of {load_start} at the start and {load_end} at the end; "
+      f"hyperfine, {warmup} warm-up and {runs} measured runs per program; CPU = mean user + system, "
+      "wall = median; ratios below 1 mean modrender takes less.")
 print()
 table(f"{seconds} s rendered", lambda r: r[1], 2)
 if any(r[3] for r in rows):
-    table("Whole song, once through as each player plays it", lambda r: r[3], 4)
+    table("Whole song, once through as each player plays it (compare the sample counts: "
+          "players do not all end a song at the same row)", lambda r: r[3], 4)
 
 print("Peak memory (maximum resident set, MiB), one fixed render each")
 print()
@@ -227,3 +291,20 @@ for row in rows:
 print("| **highest** | " + " | ".join(f"**{max(r[5][i] for r in rows) / 1024:.1f}**"
                                      for i in range(len(names))) + " |")
 EOF
+cat "$report"
+
+# README's copy: the lines between the two markers give way to this report.
+if [ -n "$readme" ]; then
+    python3 - "$readme" "$report" <<'EOF'
+import sys
+path, report = sys.argv[1:3]
+lines = open(path).read().split("\n")
+begin = [i for i, l in enumerate(lines) if l.strip() == "<!-- compare_players: begin -->"]
+end = [i for i, l in enumerate(lines) if l.strip() == "<!-- compare_players: end -->"]
+if len(begin) != 1 or len(end) != 1 or end[0] < begin[0]:
+    sys.exit(f"compare_players: {path} needs one begin and one end marker line")
+new = lines[:begin[0] + 1] + [""] + open(report).read().rstrip("\n").split("\n") + [""] + lines[end[0]:]
+open(path, "w").write("\n".join(new))
+EOF
+    echo "compare_players: the tables in $readme are this run's" >&2
+fi

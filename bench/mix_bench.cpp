@@ -93,7 +93,7 @@ void BM_mix_mono_no_voices(benchmark::State& state) {
 BENCHMARK(BM_mix_mono_no_voices)->ComputeStatistics("min", minimum);
 
 // Each build of the plain mono voice loop on its own (mix_plain_mono_builds,
-// by index: the SSSE3 loop, then the scalar reference), one voice of the
+// by index: the AVX2 loop, the SSSE3 loop, then the scalar reference), one voice of the
 // set-up above (period 113, looping), without the merge and the conversion.
 // Per voice-sample.
 void BM_plain_mono_loop(benchmark::State& state) {
@@ -108,7 +108,7 @@ void BM_plain_mono_loop(benchmark::State& state) {
     Voice voice = voice_bank.control_voices[0];
     std::vector<int32_t> sums(BUFFER_SAMPLES);
     for (auto _ : state) {
-        loop(voice, sums.data(), BUFFER_SAMPLES, 129);
+        loop(voice, sums.data(), BUFFER_SAMPLES, 129, SumMode::ADD);
         benchmark::DoNotOptimize(sums.data());
         benchmark::ClobberMemory();
     }

@@ -6,8 +6,11 @@
 
 #include "mixer/voice_loop.h"
 
-void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
+void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
+    if (mode == SumMode::STORE)
+        mix_voice_looping_or_not<false, 1, true>(voice, sums, count, std::array<int32_t, 1>{gain});
+    else
+        mix_voice_looping_or_not<false, 1, false>(voice, sums, count, std::array<int32_t, 1>{gain});
 }
 
 void mix_interpolating_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {

@@ -10,7 +10,7 @@
 
 #include "mixer/voice_bank.h"
 
-void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain);
+void mix_plain_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode);
 void mix_interpolating_mono_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain);
 void mix_plain_stereo_scalar(Voice& voice, int32_t* sums, int32_t count, int32_t gain_left,
                              int32_t gain_right);

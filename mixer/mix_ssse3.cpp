@@ -37,8 +37,11 @@ namespace {
 
 // This file's own copy of the reference loop (voice_loop.h), for the voices
 // and the samples the blocks leave.
-void mix_plain(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_voice_looping_or_not<false, 1>(voice, sums, count, std::array<int32_t, 1>{gain});
+void mix_plain(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
+    if (mode == SumMode::STORE)
+        mix_voice_looping_or_not<false, 1, true>(voice, sums, count, std::array<int32_t, 1>{gain});
+    else
+        mix_voice_looping_or_not<false, 1, false>(voice, sums, count, std::array<int32_t, 1>{gain});
 }
 
 #if GLIM_MIX_SSSE3
@@ -92,7 +95,7 @@ struct Run {
 // Eight output samples from `position` on, added into `out`. Far from the end
 // the window starts at the first byte read; near it (NearEnd), at the
 // sample's last 16 bytes, which then hold every byte the block reads.
-template <bool NearEnd>
+template <bool NearEnd, bool Store>
 __attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run& run, uint64_t position,
                                                                       int32_t* out) {
     const auto first = static_cast<uint32_t>(position >> 32);
@@ -118,14 +121,21 @@ __attribute__((target("ssse3"), always_inline)) inline void mix_block(const Run&
     const __m128i low = _mm_srai_epi32(_mm_madd_epi16(samples, run.gains_even), 8);
     const __m128i high = _mm_srai_epi32(_mm_madd_epi16(samples, run.gains_odd), 8);
     auto* const at = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), low));
-    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), high));
+    if constexpr (Store) {
+        _mm_storeu_si128(at, low);
+        _mm_storeu_si128(at + 1, high);
+    } else {
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), low));
+        _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), high));
+    }
 }
 
 // Mixes from `n` on while the step stays as it was at the start; returns where
 // it stopped: `count`, or the sample after a one-shot end (step now 0).
+template <bool Store>
 __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums, int32_t n, int32_t count,
                                                     int32_t gain) {
+    constexpr SumMode mode = Store ? SumMode::STORE : SumMode::ADD;
     const uint64_t step = voice_step(voice).raw;
     const uint64_t block_step = BLOCK * step;
     const auto lane_step = static_cast<int32_t>(step >> FRAC_CUT);
@@ -152,15 +162,15 @@ __attribute__((target("ssse3"))) int32_t mix_blocks(Voice& voice, int32_t* sums,
             far = plain;
         }
         for (int32_t b = 0; b < far; ++b, n += BLOCK, position += block_step)
-            mix_block<false>(run, position, sums + n);
+            mix_block<false, Store>(run, position, sums + n);
         for (int32_t b = far; b < plain; ++b, n += BLOCK, position += block_step)
-            mix_block<true>(run, position, sums + n);
+            mix_block<true, Store>(run, position, sums + n);
         store_position(voice, Fixed32{position});
         if (n == count) return n;
         // A boundary within the next block, or the call's last few samples:
         // the reference loop takes one block's worth and applies its rules.
         const int32_t tail = std::min(BLOCK, count - n);
-        mix_plain(voice, sums + n, tail, gain);
+        mix_plain(voice, sums + n, tail, gain, mode);
         n += tail;
         if (n == count || voice_step(voice).raw != step) return n;
         position = voice_position(voice).raw;
@@ -178,28 +188,26 @@ bool cpu_has_ssse3() {
 
 #if GLIM_MIX_SSSE3
 
-void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
+void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
     int32_t n = 0;
     // The step changes within a call only when a one-shot ends (to 0); the
     // blocks then start again with the new one.
     while (n < count) {
         if (!shuffle_fits(voice, gain)) {
-            mix_plain(voice, sums + n, count - n, gain);
+            mix_plain(voice, sums + n, count - n, gain, mode);
             return;
         }
-        n = mix_blocks(voice, sums, n, count, gain);
+        n = mode == SumMode::STORE ? mix_blocks<true>(voice, sums, n, count, gain)
+                                   : mix_blocks<false>(voice, sums, n, count, gain);
     }
 }
 
-int32_t mix_plain_mono_ssse3_runs() {
-    static const bool runs = cpu_has_ssse3();
-    return runs ? 1 : 0;
-}
+int32_t mix_plain_mono_ssse3_runs() { return cpu_has_ssse3() ? 1 : 0; }
 
 #else
 
-void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain) {
-    mix_plain(voice, sums, count, gain);
+void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
+    mix_plain(voice, sums, count, gain, mode);
 }
 
 int32_t mix_plain_mono_ssse3_runs() { return 0; }

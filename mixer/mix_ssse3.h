@@ -10,7 +10,7 @@
 
 // Voices it cannot take (see mix_ssse3.cpp) it plays whole through its own copy
 // of the reference loop, and so the few samples around each loop or sample end.
-void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain);
+void mix_plain_mono_ssse3(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode);
 
 // 1 when this CPU runs mix_plain_mono_ssse3, else 0 (always 0 off x86).
 int32_t mix_plain_mono_ssse3_runs();

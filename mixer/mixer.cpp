@@ -3,19 +3,21 @@
 // Also the merge of one voice (snapshot_voice) and the position step
 // (advance_position) they are built from, and the choice of the plain mono
 // loop's build for this CPU. The voice loops themselves are files of their own
-// (mix_scalar.cpp, mix_ssse3.cpp).
+// (mix_scalar.cpp, mix_ssse3.cpp, mix_avx2.cpp).
 #include "mixer/mixer.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "mixer/fixed32.h"
+#include "mixer/mix_avx2.h"
 #include "mixer/mix_scalar.h"
 #include "mixer/mix_ssse3.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -57,8 +59,9 @@ constexpr int32_t unsigned_gain(uint32_t product) {
 }
 
 // clang-format off
-constexpr std::array<PlainMonoBuild, 2> PLAIN_MONO_BUILDS = {{
+constexpr std::array<PlainMonoBuild, 3> PLAIN_MONO_BUILDS = {{
     // name     runs on this CPU             loop
+    {"avx2",    mix_plain_mono_avx2_runs,    mix_plain_mono_avx2},
     {"ssse3",   mix_plain_mono_ssse3_runs,   mix_plain_mono_ssse3},
     {"scalar",  nullptr,                     mix_plain_mono_scalar},
 }};
@@ -90,7 +93,15 @@ void convert(const int32_t* sums, int32_t count, uint8_t* out, int32_t sixteen_b
 std::span<const PlainMonoBuild> mix_plain_mono_builds() { return PLAIN_MONO_BUILDS; }
 
 PlainMonoLoop mix_plain_mono_loop() {
-    static const PlainMonoLoop loop = first_build_that_runs();
+    // Chosen once; a race between two first calls stores the same loop twice.
+    // (An atomic rather than a function-local static: that would need
+    // libstdc++'s guard at run time, which a file render does without.)
+    static constinit std::atomic<PlainMonoLoop> chosen{nullptr};
+    PlainMonoLoop loop = chosen.load(std::memory_order_relaxed);
+    if (loop == nullptr) {
+        loop = first_build_that_runs();
+        chosen.store(loop, std::memory_order_relaxed);
+    }
     return loop;
 }
 
@@ -144,12 +155,44 @@ void convert_sums_s16msb(const int32_t* sums, int32_t count, uint8_t* out) {
     for (; n < count; ++n) s16msb_bytes(sums[n], out + 2 * n);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen sums a pack with AVX2: the pack works within the register's 128-bit
+// halves, so a permute puts its four quarters in order.
+__attribute__((target("avx2"))) int32_t convert_s16lsb_avx2(const int32_t* sums, int32_t count,
+                                                            uint8_t* out) {
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + n));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + n + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * n),
+                            _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
+    }
+    return n;
+}
+
+// Whether the CPU has AVX2, as the AVX2 voice loop's build finds it; asked once.
+bool cpu_has_avx2() {
+    static constinit std::atomic<int32_t> has{-1};
+    int32_t known = has.load(std::memory_order_relaxed);
+    if (known < 0) {
+        known = mix_plain_mono_avx2_runs();
+        has.store(known, std::memory_order_relaxed);
+    }
+    return known != 0;
+}
+
+}  // namespace
+#endif
+
 // Clamping to -32768..32767 is exactly what a saturating pack to 16 bits does,
 // and x86 stores the words low byte first: eight sums are two loads, one pack
-// and one store. Elsewhere, byte by byte.
+// and one store (sixteen with AVX2). Elsewhere, byte by byte.
 void convert_sums_s16lsb(const int32_t* sums, int32_t count, uint8_t* out) {
     int32_t n = 0;
 #if defined(__SSE2__)
+    if (cpu_has_avx2()) n = convert_s16lsb_avx2(sums, count, out);
     for (; n + 8 <= count; n += 8) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + n));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + n + 4));
@@ -178,14 +221,24 @@ void convert_sums_u8(const int32_t* sums, int32_t count, uint8_t* out) {
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit) {
     merge_control_bank();
     int32_t* const sums = voice_bank.mix_buffer.data();
-    std::fill_n(sums, std::max(count, 0), 0);
-    const PlainMonoLoop loop =
-        voice_bank.interpolate == 0 ? mix_plain_mono_loop() : mix_interpolating_mono_scalar;
+    const bool plain = voice_bank.interpolate == 0;
+    const PlainMonoLoop plain_loop = plain ? mix_plain_mono_loop() : nullptr;
+    // The first audible voice of the plain loop stores its products over the
+    // sums, which needs no clearing before; the interpolating loop only adds.
+    bool cleared = !plain;
+    if (!plain) std::fill_n(sums, std::max(count, 0), 0);
     for (int32_t v = 0; v < voice_bank.voice_count; ++v) {
         Voice& voice = voice_bank.mix_voices[v];
         const int32_t gain = mono_gain(voice.volume, voice_bank.master_volume);
-        if (audible(voice)) loop(voice, sums, count, gain);
+        if (!audible(voice)) continue;
+        if (plain) {
+            plain_loop(voice, sums, count, gain, cleared ? SumMode::ADD : SumMode::STORE);
+            cleared = true;
+        } else {
+            mix_interpolating_mono_scalar(voice, sums, count, gain);
+        }
     }
+    if (!cleared) std::fill_n(sums, std::max(count, 0), 0);
     convert(sums, count, out, sixteen_bit);
 }
 

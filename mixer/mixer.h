@@ -27,11 +27,11 @@ inline constexpr int32_t MIX_S16LSB = 2;
 void mix_mono(uint8_t* out, int32_t count, int32_t sixteen_bit);
 void mix_stereo(uint8_t* out, int32_t count, int32_t sixteen_bit);
 
-// A build of the plain mono voice loop: adds `count` output samples of one
-// audible working voice, at `gain`, into `sums`, and leaves the voice's
-// position (and, after a one-shot end, its step) where the samples took it.
-// Every build gives the scalar loop's sums exactly.
-using PlainMonoLoop = void (*)(Voice& voice, int32_t* sums, int32_t count, int32_t gain);
+// A build of the plain mono voice loop: adds (or, by `mode`, stores) `count`
+// output samples of one audible working voice, at `gain`, into `sums`, and
+// leaves the voice's position (and, after a one-shot end, its step) where the
+// samples took it. Every build gives the scalar loop's sums exactly.
+using PlainMonoLoop = void (*)(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode);
 
 struct PlainMonoBuild {
     const char* name;

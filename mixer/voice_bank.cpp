@@ -3,8 +3,6 @@
 // start of every mixing call, so the replayer never touches a running position.
 #include "mixer/voice_bank.h"
 
-#include <cmath>
-
 VoiceBank voice_bank;
 
 const VoiceOps voice_bank_ops = {
@@ -59,8 +57,10 @@ void set_period(int32_t period) {
         // "whole part minus one, plus this fraction".
         const double step =
             BANK_AMIGA_CLOCK / (static_cast<double>(period) * static_cast<double>(voice_bank.mix_rate));
-        double whole = 0.0;
-        const double fraction = std::modf(step, &whole);
+        // Its fractional part, as modf gives it: the quotient less its whole
+        // part, both exact (|step| is at most about 161). Worked out here, it
+        // keeps libm out of a file render (tools/modrender/modrender.cpp).
+        const double fraction = step - static_cast<double>(static_cast<int64_t>(step));
         const auto frac24 = static_cast<int32_t>(fraction * STEP_FRAC_SCALE);
         voice.step_frac = static_cast<uint32_t>(frac24) << STEP_FRAC_SHIFT;
     }

@@ -12,6 +12,11 @@
 #include <array>
 #include <cstdint>
 
+// How a voice loop puts its products into the sums: added to them (every voice
+// but the first of a mixing call), or stored over them (the first, so that
+// the sums need no clearing before it).
+enum class SumMode { ADD, STORE };
+
 // One voice. Fourteen 32-bit fields in this order.
 struct Voice {
     const int8_t* data;    // first byte of the bound sample

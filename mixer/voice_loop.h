@@ -64,7 +64,10 @@ int64_t last_plain_position(const Voice& voice) {
 // the boundary rule and reads through the guard; below it the reads are known
 // to be inside the sample and go straight to the bytes. Looping is fixed for
 // the call, so it is a template flag like the others.
-template <bool Interpolating, int Channels, bool Looping>
+//
+// Store: the products replace the sums instead of being added to them, for
+// the first voice a mixing call plays, whose sums need no clearing then.
+template <bool Interpolating, int Channels, bool Looping, bool Store = false>
 void mix_voice(Voice& voice, int32_t* sums, int32_t count, const std::array<int32_t, Channels>& gain_of) {
     using namespace voice_loop_detail;
     const int8_t* const data = voice.data;
@@ -102,15 +105,17 @@ void mix_voice(Voice& voice, int32_t* sums, int32_t count, const std::array<int3
         }
 
         int32_t* const out = sums + static_cast<std::ptrdiff_t>(n) * Channels;
-        if constexpr (Interpolating) {
-            const auto w = static_cast<int32_t>(position.frac() >> WEIGHT_SHIFT);
-            for (int c = 0; c < Channels; ++c) {
+        for (int c = 0; c < Channels; ++c) {
+            int32_t product = 0;
+            if constexpr (Interpolating) {
+                const auto w = static_cast<int32_t>(position.frac() >> WEIGHT_SHIFT);
                 const int32_t next = wrap_mul(wrap_mul(s1, gains[c]), w) >> WEIGHTED_SHIFT;
                 const int32_t here = wrap_mul(wrap_mul(s0, gains[c]), WEIGHT_TOTAL - w) >> WEIGHTED_SHIFT;
-                out[c] = wrap_add(out[c], wrap_add(next, here));
+                product = wrap_add(next, here);
+            } else {
+                product = wrap_mul(s0, gains[c]);
             }
-        } else {
-            for (int c = 0; c < Channels; ++c) out[c] = wrap_add(out[c], wrap_mul(s0, gains[c]));
+            out[c] = Store ? product : wrap_add(out[c], product);
         }
     }
 
@@ -119,11 +124,11 @@ void mix_voice(Voice& voice, int32_t* sums, int32_t count, const std::array<int3
 }
 
 // The same, with the looping flag read from the voice.
-template <bool Interpolating, int Channels>
+template <bool Interpolating, int Channels, bool Store = false>
 void mix_voice_looping_or_not(Voice& voice, int32_t* sums, int32_t count,
                               const std::array<int32_t, Channels>& gains) {
     if (voice.loop != 0)
-        mix_voice<Interpolating, Channels, true>(voice, sums, count, gains);
+        mix_voice<Interpolating, Channels, true, Store>(voice, sums, count, gains);
     else
-        mix_voice<Interpolating, Channels, false>(voice, sums, count, gains);
+        mix_voice<Interpolating, Channels, false, Store>(voice, sums, count, gains);
 }

@@ -63,6 +63,9 @@ int32_t channels_for_tag(const std::array<char, 5>& tag) {
 // anything below 28 no note. Always matched against finetune 0, whatever the
 // sample's finetune.
 uint8_t note_for_period(int period) {
+    // An empty cell, most of a song's, is "no note" without the search: every
+    // entry is above 0.
+    if (period == 0) return PT_NO_NOTE;
     const auto& row = pt_period_table[0];
     const auto notes_end = row.begin() + PT_NO_NOTE;
     const auto at =

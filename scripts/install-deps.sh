@@ -12,7 +12,7 @@ packages=(
     libpng-dev clang clang-format openmpt123
     dpkg-dev desktop-file-utils man-db lintian debootstrap
     pulseaudio pulseaudio-utils
-    emscripten nodejs chromium
+    emscripten nodejs chromium chromium-driver python3-selenium python3-pil
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #   scripts/package-test.sh [--fresh-root] [--keep-root] [--no-recommends]
 #
 # 1. Builds build-package/ (prefix /usr) and `cpack -G DEB` there, and runs
-#    lintian on the package: any error fails, warnings are shown.
+#    lintian on the package: any error or warning fails; notes are shown.
 # 2. Makes a fresh bookworm root in build-pkgroot/root from a cached minimal
 #    one (debootstrap --variant=minbase from the Debian mirror this machine's
 #    apt sources name; made once and kept as build-pkgroot/bookworm-minbase.tar,
@@ -205,9 +205,9 @@ phase_done "build and cpack"
 
 # Root runs lintian with a warning of its own about it; that line is not the package's.
 lintian_status=0
-lintian --fail-on error --display-info "$deb" >"$build/lintian.txt" 2>&1 || lintian_status=$?
+lintian --fail-on error,warning --display-info "$deb" >"$build/lintian.txt" 2>&1 || lintian_status=$?
 grep -v 'running with root privileges' "$build/lintian.txt" >&2 || echo "lintian: nothing to report" >&2
-[ "$lintian_status" -eq 0 ] || fail "lintian reports errors on $(basename "$deb")"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings on $(basename "$deb")"
 phase_done "lintian"
 
 # ---- the test root ------------------------------------------------------------

@@ -3,14 +3,22 @@
 # from outside, as a viewer would: the window grabbed at 60 frames a second
 # and the sound server's monitor recorded by one ffmpeg process, on one clock.
 #
-#   scripts/sync-meter.sh [--server pulseaudio|pipewire] [--demo PROGRAM] [--build DIR] [--keep DIR]
+#   scripts/sync-meter.sh [--server pulseaudio|pipewire] [--browser] [--site DIR]
+#                         [--demo PROGRAM] [--build DIR] [--seconds N] [--keep DIR]
 #
 # Runs on a private X server and a private sound server (tests/with-display.sh,
 # tests/sound-server/private-server.sh). First flashclick calibrates the chain
-# (a flash at the instant of each click), then the demo plays 42 s (orders 0
-# to 5) and tools/syncmeter/sync_offsets.py reports picture minus sound per
-# beat, less the chain's own offset. --demo measures another build's program
-# (its data files are taken from --build). --keep DIR keeps the recordings.
+# (a flash at the instant of each click), then the demo plays N s (default 42:
+# orders 0 to 5) in the same place and tools/syncmeter/sync_offsets.py reports
+# picture minus sound per beat, less the chain's own offset, the gaps in the
+# sound, and how often the picture changes in each order.
+# --browser measures the page instead: Chromium on the display (not headless,
+# software WebGL), full screen, started with a real click; the sound then plays
+# the whole demo by default (150 s), and the time from the click to the song's
+# first sound and the page's own frame rate per order are reported too. --site
+# is the folder served (default: the page's site folder in build-web/).
+# --demo measures another build's program (its data files are taken from
+# --build). --keep DIR keeps the recordings.
 # Installs what it needs and the project's install script does not: the
 # libpulse headers for flashclick, and PipeWire with its PulseAudio server.
 set -u
@@ -19,24 +27,35 @@ server=pulseaudio
 build="$root/build"
 demo=""
 keep=""
-usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; }
+browser=0
+site=""
+seconds=""
+usage() { sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; }
+needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
-    --server) server=$2; shift 2 ;;
-    --demo) demo=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --keep) keep=$2; shift 2 ;;
+    --server) needs "$@"; server=$2; shift 2 ;;
+    --demo) needs "$@"; demo=$2; shift 2 ;;
+    --build) needs "$@"; build=$2; shift 2 ;;
+    --keep) needs "$@"; keep=$2; shift 2 ;;
+    --site) needs "$@"; site=$2; shift 2 ;;
+    --seconds) needs "$@"; seconds=$2; shift 2 ;;
+    --browser) browser=1; shift ;;
     --inside) inside=1; shift ;;
     --help | -h) usage; exit 0 ;;
-    *) echo "sync-meter: unknown argument $1" >&2; exit 1 ;;
+    *) echo "sync-meter: unknown argument $1 (try --help)" >&2; exit 1 ;;
     esac
 done
 [ -n "$demo" ] || demo="$build/glimmerfall"
+[ -n "$site" ] || site="$root/build-web/site"
+[ -n "$seconds" ] || { [ "$browser" -eq 1 ] && seconds=150 || seconds=42; }
 case "$server" in pulseaudio | pipewire) ;; *) echo "sync-meter: --server: pulseaudio or pipewire, not $server" >&2; exit 1 ;; esac
+[[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 20 ] || { echo "sync-meter: --seconds: a whole number of at least 20, not $seconds" >&2; exit 1; }
 
 if [ -z "${inside:-}" ]; then
-    needed=(libpulse-dev pulseaudio pulseaudio-utils ffmpeg)
+    needed=(libpulse-dev pulseaudio pulseaudio-utils ffmpeg xdotool)
     [ "$server" = pipewire ] && needed+=(pipewire pipewire-pulse wireplumber dbus-daemon)
+    [ "$browser" -eq 1 ] && needed+=(chromium)
     missing=()
     for p in "${needed[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -49,7 +68,14 @@ if [ -z "${inside:-}" ]; then
     fi
     cmake -S "$root" -B "$build" >/dev/null && cmake --build "$build" -j6 --target flashclick glimmerfall modrender song_files glim_meshes >/dev/null ||
         { echo "sync-meter: $build: the build failed" >&2; exit 1; }
-    exec "$root/tests/with-display.sh" "$0" --inside --server "$server" --demo "$demo" --build "$build" ${keep:+--keep "$keep"}
+    if [ "$browser" -eq 1 ]; then
+        [ -f "$site/index.html" ] || { echo "sync-meter: $site: no page there (build it with ./web.sh --build)" >&2; exit 1; }
+    fi
+    # A 640 x 480 screen: the page, full screen, covers exactly the place of
+    # flashclick's window and the demo's.
+    exec "$root/tests/with-display.sh" --screen 640x480 "$0" --inside --server "$server" --demo "$demo" \
+        --build "$build" --seconds "$seconds" --site "$site" ${keep:+--keep "$keep"} \
+        $([ "$browser" -eq 1 ] && echo --browser)
 fi
 
 # shellcheck source=../tests/sound-server/private-server.sh
@@ -65,21 +91,27 @@ done
 work=$(mktemp -d -t glimmer-sync.XXXXXX)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    # (The shell's own word on each job it kills goes too.)
+    {
+        for pid in "${pids[@]}"; do kill -KILL "$pid" && wait "$pid"; done
+        [ -n "${browser_pid:-}" ] && kill -KILL -- "-$browser_pid" && wait "$browser_pid"
+    } 2>/dev/null
     server_stop
     if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.nut "$work"/*.log "$work"/*.txt "$work/render.wav" "$keep"/ 2>/dev/null; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 die() { echo "sync-meter: $*" >&2; exit 1; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
+echo "sync-meter: load (1, 5, 15 min) $(load) on $(nproc) cores" >&2
 server_start "$server" "$work/server" || die "$server: $server_error"
 export PULSE_SERVER="unix:$work/server/native"
 
 # window_at CAPTION: waits for the window and prints its absolute "X,Y".
 window_at() {
     local window info
-    window=$(find_window 30 --onlyvisible --name "^$1\$")
+    window=$(find_window 30 --onlyvisible --name "$1")
     [ -n "$window" ] || return 1
     info=$(xwininfo -id "$window")
     echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info"),$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")"
@@ -89,24 +121,24 @@ window_at() {
 # records the monitor, so both are stamped on its one wall clock: flashclick
 # first, then the demo in the same place (the private X server has no window
 # manager: both open at 0,0). The calibration therefore measures the very
-# chain the demo's figures pass through.
-calibration_seconds=24
-demo_seconds=42
-total=$((calibration_seconds + demo_seconds + 8))
+# chain the demo's figures pass through. ffmpeg runs until it is told to stop.
 mkdir -p "$work/calibration" "$work/demo"
-cp "$demo" "$work/demo/glimmerfall"
-cp "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/" || die "$build: data files missing"
-timeout 300 "$build/modrender" "$build/tavrel2.mod" "$work/render.wav" --seconds 60 >/dev/null 2>&1 ||
+if [ "$browser" -eq 0 ]; then
+    cp "$demo" "$work/demo/glimmerfall"
+    cp "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/" || die "$build: data files missing"
+fi
+render_seconds=$((seconds + 10))
+timeout 300 "$build/modrender" "$build/tavrel2.mod" "$work/render.wav" --seconds "$render_seconds" >/dev/null 2>&1 ||
     die "modrender failed"
 
 echo "sync-meter: $server: calibrating the chain with flashclick" >&2
 (cd "$work/calibration" && exec "$build/flashclick" --flashes 36 >"$work/calibration.log" 2>&1) &
 pids+=($!)
-place=$(window_at "Glimmerfall sync check") || die "flashclick: no window within 30 s: $(tail -n 2 "$work/calibration.log")"
-timeout $((total + 30)) ffmpeg -nostdin -v error -y \
-    -thread_queue_size 1024 -t "$total" -f x11grab -draw_mouse 0 -framerate 60 -video_size 640x480 \
+place=$(window_at "^Glimmerfall sync check\$") || die "flashclick: no window within 30 s: $(tail -n 2 "$work/calibration.log")"
+timeout $((seconds + 200)) ffmpeg -nostdin -v error -y \
+    -thread_queue_size 1024 -f x11grab -draw_mouse 0 -framerate 60 -video_size 640x480 \
     -i "$DISPLAY+$place" \
-    -thread_queue_size 1024 -t "$total" -f pulse -sample_rate 44100 -channels 1 -fragment_size 1764 \
+    -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 1 -fragment_size 1764 \
     -i glimmer.monitor \
     -map 0:v -map 1:a -c:v rawvideo -pix_fmt gray -c:a pcm_s16le -copyts \
     "$work/recording.nut" 2>"$work/ffmpeg.log" &
@@ -114,14 +146,63 @@ grab=$!
 pids+=($grab)
 wait "${pids[0]}" || die "flashclick: $(tail -n 1 "$work/calibration.log")"
 
-echo "sync-meter: $server: the demo ($demo), $demo_seconds s" >&2
-split=$(date +%s.%N)
+# A stream of the sound server's other than flashclick's, which has ended.
+stream_playing() { [ -n "$(server_pactl list short sink-inputs 2>/dev/null)" ]; }
+
+extra=()
+if [ "$browser" -eq 0 ]; then
+    echo "sync-meter: $server: the demo ($demo), $seconds s" >&2
+    split=$(date +%s.%N)
+    (cd "$work/demo" && SDL_AUDIODRIVER=pulseaudio exec ./glimmerfall w >"$work/demo.log" 2>&1) &
+    pids+=($!)
+    demo_place=$(window_at "^Glimmerfall by Brindlemoor\$") || die "the demo: no window within 30 s: $(tail -n 2 "$work/demo.log")"
+    [ "$demo_place" = "$place" ] || die "the demo's window is at $demo_place, flashclick's was at $place"
+else
+    echo "sync-meter: $server: the page in $site, $seconds s" >&2
+    port=$("$python" "$root/web/test/free_port.py" 8700)
+    python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >"$work/http.log" 2>&1 &
+    pids+=($!)
+    flags=(--kiosk --window-position=0,0 --window-size=640,480 --user-data-dir="$work/profile"
+        --no-first-run --no-default-browser-check --password-store=basic --disable-background-networking
+        --disable-component-update --disable-sync --use-angle=swiftshader --enable-unsafe-swiftshader
+        --enable-logging=stderr --v=0)
+    # Chromium's sandbox cannot start as root.
+    [ "$(id -u)" -eq 0 ] && flags=(--no-sandbox "${flags[@]}")
+    # In a process group of its own, so that its helpers go with it.
+    setsid chromium "${flags[@]}" "http://127.0.0.1:$port/index.html" >"$work/chromium.log" 2>&1 &
+    browser_pid=$!
+    page_place=$(window_at "^Glimmerfall by Brindlemoor") || die "chromium: no window within 30 s: $(tail -n 2 "$work/chromium.log")"
+    [ "$page_place" = "$place" ] || die "the page's window is at $page_place, flashclick's was at $place"
+    # Clicks until the page makes a sound stream: before the page is ready a
+    # click does nothing. The click that started it is the split.
+    for attempt in $(seq 30); do
+        sleep 1
+        split=$(date +%s.%N)
+        xdotool mousemove 320 240 click 1
+        for _ in $(seq 20); do stream_playing && break 2; sleep 0.1; done
+        [ "$attempt" -lt 30 ] || die "the page made no sound after 30 clicks: $(grep -m 1 -i 'error' "$work/chromium.log")"
+    done
+    # The pointer leaves the picture, as a viewer's hand would.
+    xdotool mousemove 639 479
+    extra=(--click "$split")
+fi
 echo "$split" >"$work/split.txt"
-(cd "$work/demo" && SDL_AUDIODRIVER=pulseaudio exec ./glimmerfall w >"$work/demo.log" 2>&1) &
-pids+=($!)
-demo_place=$(window_at "Glimmerfall by Brindlemoor") || die "the demo: no window within 30 s: $(tail -n 2 "$work/demo.log")"
-[ "$demo_place" = "$place" ] || die "the demo's window is at $demo_place, flashclick's was at $place"
-wait "$grab" || die "ffmpeg: $(tail -n 1 "$work/ffmpeg.log")"
-kill -TERM "${pids[-1]}" 2>/dev/null
+end=$(awk -v s="$split" -v n="$seconds" 'BEGIN { printf "%.3f", s + n }')
+while awk -v e="$end" -v now="$(date +%s.%N)" 'BEGIN { exit !(now < e) }'; do
+    kill -0 "$grab" 2>/dev/null || die "ffmpeg: $(tail -n 1 "$work/ffmpeg.log")"
+    sleep 0.5
+done
+kill -TERM "$grab"
+wait "$grab"
+echo "sync-meter: load (1, 5, 15 min) $(load) at the end" >&2
+if [ "$browser" -eq 1 ]; then
+    grep -o '"glimmerfall: [^"]*"' "$work/chromium.log" | tr -d '"' >"$work/page.txt"
+    kill -TERM -- "-$browser_pid" 2>/dev/null
+else
+    kill -TERM "${pids[-1]}" 2>/dev/null
+fi
 echo "sync-meter: $server: $(server_pactl info | grep -m 1 'Server Name' | cut -d: -f2- | sed 's/^ *//')" >&2
-"$python" "$root/tools/syncmeter/sync_offsets.py" "$work/recording.nut" "$split" "$work/render.wav"
+"$python" "$root/tools/syncmeter/sync_offsets.py" "$work/recording.nut" "$split" "$work/render.wav" "${extra[@]}"
+status=$?
+[ "$browser" -eq 1 ] && sed 's/^/page: /' "$work/page.txt"
+exit "$status"

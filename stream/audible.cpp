@@ -6,18 +6,18 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 int64_t snd_audible_latency_us = 0;
 
 namespace {
 
-constexpr int64_t HISTORY_SAMPLES = 32768;  // 0.74 s at 44100 Hz
-constexpr int64_t SAMPLES_PER_WORD = 4;     // 16 bits each: few atomic operations a copy
+constexpr int64_t HISTORY_SAMPLES = 262144;  // 5.9 s at 44100 Hz: the reader goes half of it back
+constexpr int64_t SAMPLES_PER_WORD = 4;      // 16 bits each: few atomic operations a copy
 constexpr int64_t HISTORY_WORDS = HISTORY_SAMPLES / SAMPLES_PER_WORD;
-constexpr uint64_t TICK_MARKS = 128;  // 2.5 s of ticks at 50 a second
+constexpr uint64_t TICK_MARKS = 256;  // 5.1 s of ticks at 50 a second
 constexpr int64_t US_PER_SECOND = 1000000;
 constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
 
@@ -101,12 +101,32 @@ int32_t position_at(uint64_t sample) {
     return position;
 }
 
+// One sample as the history holds it: its 16-bit value (high byte first in a
+// 16-bit stream), or its byte.
+inline uint64_t sample_value(const uint8_t* at, int32_t bytes_per_sample) {
+    return bytes_per_sample == 2 ? uint64_t{at[0]} << 8 | at[1] : at[0];
+}
+
+// Sample i of the buffer into the word being filled, which is stored when it
+// is full or the buffer ends, so a reader finds every sample mixed so far.
+void record_one(const uint8_t* stream, int32_t i, int32_t samples, int32_t bytes_per_sample) {
+    const uint64_t sample = samples_mixed + static_cast<uint64_t>(i);
+    const uint64_t lane = sample % SAMPLES_PER_WORD;
+    const uint64_t value = sample_value(stream + i * bytes_per_sample, bytes_per_sample);
+    filling = (lane == 0 ? 0 : filling) | value << (16 * lane);
+    if (lane == SAMPLES_PER_WORD - 1 || i == samples - 1) {
+        history[(sample / SAMPLES_PER_WORD) % HISTORY_WORDS].store(filling, std::memory_order_relaxed);
+    }
+}
+
 }  // namespace
 
 int64_t snd_now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    // CLOCK_MONOTONIC is what std::chrono::steady_clock reads; asked directly,
+    // it keeps libstdc++ out of a file render (tools/modrender/modrender.cpp).
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * US_PER_SECOND + now.tv_nsec / 1000;
 }
 
 void snd_audible_reset(int32_t rate) {
@@ -138,16 +158,22 @@ void snd_audible_tick(int32_t sample_in_buffer, int32_t position) {
 }
 
 void snd_audible_end_buffer(const uint8_t* stream, int32_t samples, int32_t bytes_per_sample) {
-    for (int32_t i = 0; i < samples; ++i) {
-        const uint64_t sample = samples_mixed + static_cast<uint64_t>(i);
-        const uint8_t* at = stream + i * bytes_per_sample;
-        const uint64_t value = bytes_per_sample == 2 ? uint64_t{at[0]} << 8 | at[1] : at[0];
-        const uint64_t lane = sample % SAMPLES_PER_WORD;
-        filling = (lane == 0 ? 0 : filling) | value << (16 * lane);
-        if (lane == SAMPLES_PER_WORD - 1 || i == samples - 1) {
-            history[(sample / SAMPLES_PER_WORD) % HISTORY_WORDS].store(filling, std::memory_order_relaxed);
-        }
+    // Sample by sample only where a word is shared with the buffer before
+    // (the head) or after (the tail); in between four samples a word, each
+    // word built whole and stored once.
+    int32_t i = 0;
+    for (; i < samples && (samples_mixed + static_cast<uint64_t>(i)) % SAMPLES_PER_WORD != 0; ++i) {
+        record_one(stream, i, samples, bytes_per_sample);
     }
+    for (; i + SAMPLES_PER_WORD <= samples; i += SAMPLES_PER_WORD) {
+        uint64_t word = 0;
+        for (int64_t lane = 0; lane < SAMPLES_PER_WORD; ++lane) {
+            word |= sample_value(stream + (i + lane) * bytes_per_sample, bytes_per_sample) << (16 * lane);
+        }
+        history[((samples_mixed + static_cast<uint64_t>(i)) / SAMPLES_PER_WORD) % HISTORY_WORDS].store(
+            word, std::memory_order_relaxed);
+    }
+    for (; i < samples; ++i) record_one(stream, i, samples, bytes_per_sample);
 
     const uint32_t sequence = buffer_sequence.load(std::memory_order_relaxed);
     buffer_sequence.store(sequence + 1, std::memory_order_relaxed);

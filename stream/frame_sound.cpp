@@ -7,6 +7,8 @@
 #include "stream/scope.h"
 #include "stream/virtual_run.h"
 
+int64_t snd_frame_seen_after_us = 0;
+
 namespace {
 
 // A buffer's worth of what is heard; kept off the drawing thread's stack.
@@ -27,10 +29,14 @@ FrameSound snd_frame_sound_take(FrameSource source) {
             // mend: the frame shows the sound that is heard as it is drawn,
             // not the buffer mixed last, which plays only after the ones
             // queued before it.
-            if (snd_audible(snd_now_us(), &heard) != 0)
+            if (snd_audible(snd_now_us() + snd_frame_seen_after_us, &heard) != 0)
                 return FrameSound{heard.position, heard.scope, heard.scope_bytes};
             return last_mixed(snd_position());
-        case FrameSource::VIRTUAL: return last_mixed(virtual_run_heard().position);
+        case FrameSource::VIRTUAL: {
+            int32_t bytes = 0;
+            const uint8_t* scope = virtual_run_scope(&bytes);
+            return FrameSound{virtual_run_heard().position, scope, bytes};
+        }
         case FrameSource::LIVE: break;
     }
     return last_mixed(snd_position());

@@ -6,7 +6,8 @@
 //   LIVE     the last buffer mixed (the scope hand-over, stream/scope.h) and the
 //            position the ticks have reached (snd_position): what the stream has
 //            got to, ahead of what is heard by the buffers queued before it
-//   HEARD    the position and samples heard now, from the heard-position record
+//   HEARD    the position and samples heard when the frame is seen (now, plus
+//            snd_frame_seen_after_us), from the heard-position record
 //            (stream/audible.h); LIVE's until an audio buffer is published (no
 //            sound, or not started yet)
 //   VIRTUAL  a virtual run's (stream/virtual_run.h): the last buffer mixed by
@@ -16,6 +17,11 @@
 #include <cstdint>
 
 enum class FrameSource { LIVE, HEARD, VIRTUAL };
+
+// Microseconds from drawing a frame to its being seen, which HEARD looks
+// ahead by: 0 natively, where the buffer swap shows the frame; a browser
+// shows it only after its compositor has, and the page sets it to that.
+extern int64_t snd_frame_seen_after_us;
 
 struct FrameSound {
     int32_t position;      // order x 100 + row

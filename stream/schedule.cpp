@@ -50,11 +50,11 @@ void snd_schedule_start(int32_t ticks_per_second) {
 
 void snd_audio_callback(void* /*user_data*/, uint8_t* stream, int length) {
     const OutputMode* mode = snd_output_mode_row(snd_output_mode);
-    snd_mix_stream(stream, length, mode != nullptr ? mode->sixteen_bit : 0);
+    snd_mix_stream(stream, length, mode != nullptr ? mode->sixteen_bit : 0, true);
     snd_scope_publish(stream, length);
 }
 
-void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit) {
+void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit, bool record_heard) {
     (void)snd_start_count.load(std::memory_order_acquire);
     const OutputMode* mode = snd_output_mode_row(snd_output_mode);
     const int32_t bytes_per_sample = mode != nullptr ? mode->bytes_per_sample : 0;
@@ -64,11 +64,11 @@ void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit) {
         auto at = [&](int32_t sample) { return stream + sample * bytes_per_sample; };
         // Each tick's first sample in this buffer, for the pictures of the
         // moment it is heard (stream/audible.h).
-        auto tick_at = [](int32_t sample) {
+        auto tick_at = [record_heard](int32_t sample) {
             snd_tick();
-            snd_audible_tick(sample, snd_position());
+            if (record_heard) snd_audible_tick(sample, snd_position());
         };
-        snd_audible_begin_buffer();
+        if (record_heard) snd_audible_begin_buffer();
         int32_t filled = 0;
         if (snd_carry != 0) {
             mix_mono(at(0), snd_carry, sixteen_bit);  // the tick begun last time
@@ -84,7 +84,7 @@ void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit) {
         tick_at(filled);
         mix_mono(at(filled), n - filled, sixteen_bit);
         snd_carry = s - (n - filled);
-        snd_audible_end_buffer(stream, n, bytes_per_sample);
+        if (record_heard) snd_audible_end_buffer(stream, n, bytes_per_sample);
     } else if (bytes_per_sample != 0) {
         // Before snd_start there is no tick rate to schedule by: play silence.
         std::memset(stream, mode->sixteen_bit != 0 ? 0 : U8_SILENCE, static_cast<size_t>(length));

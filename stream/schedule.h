@@ -35,14 +35,19 @@ extern std::atomic<void (*)()> snd_tick_observer;
 // before the first callback can run.
 void snd_schedule_start(int32_t ticks_per_second);
 
-// SDL's audio callback: snd_mix_stream in the mode's own format, then the
-// buffer published for the scope.
+// A live output's callback (SDL audio, the page's Web Audio): snd_mix_stream
+// in the mode's own format, recording what is heard, then the buffer
+// published for the scope.
 void snd_audio_callback(void* user_data, uint8_t* stream, int length);
 
 // The schedule of one buffer of `length` bytes at the installed mode's rate
 // and sample size: ticks, each followed by its samples, mixed by mix_mono in
 // `sixteen_bit`'s format. The WAV output runs it low byte first.
-void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit);
+// `record_heard`: also hand each tick's first sample and the mixed buffer to
+// the heard-position record (stream/audible.h). Only a live output, whose
+// buffers are heard while the frames are drawn, has a use for it; a file
+// render does nothing per sample but mix.
+void snd_mix_stream(uint8_t* stream, int length, int32_t sixteen_bit, bool record_heard);
 uint32_t snd_timer_callback(uint32_t interval);
 void snd_tick();
 void snd_update_trigger_ages();

@@ -7,10 +7,6 @@
 
 #include "stream/output_modes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr int32_t SND_SCOPE_CAPACITY = SND_MAX_BUFFER_BYTES;  // one 2048-sample buffer at 16 bits
@@ -43,30 +39,10 @@ const uint8_t* snd_scope_hold() {
 
 void snd_scope_let_go() { snd_scope_held.store(nullptr); }
 
-namespace {
-
-// Swaps the bytes of each 16-bit sample: on x86 sixteen bytes at a time, as
-// two shifts and an or of 16-bit words.
-void swap_byte_pairs(const uint8_t* from, uint8_t* to, int32_t length) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= length; i += 16) {
-        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8)));
-    }
-#endif
-    for (; i + 1 < length; i += 2) {
-        to[i] = from[i + 1];
-        to[i + 1] = from[i];
-    }
-}
-
 // The hand-over is sequentially consistent on both sides: the copy chosen
 // here is one that is neither published nor held, as the reader saw them when
 // it announced its hold (see snd_scope_hold).
-template <bool SwapPairs>
-void publish(const uint8_t* stream, int length) {
+void snd_scope_publish(const uint8_t* stream, int length) {
     const auto bytes = static_cast<int32_t>(length < SND_SCOPE_CAPACITY ? length : SND_SCOPE_CAPACITY);
     const uint8_t* published = snd_scope_buffer.load();
     const uint8_t* held = snd_scope_held.load();
@@ -75,17 +51,7 @@ void publish(const uint8_t* stream, int length) {
         ++free_copy;  // at most two are taken
     }
     auto& copy = snd_scope_copies[free_copy];
-    if constexpr (SwapPairs) {
-        swap_byte_pairs(stream, copy.data(), bytes);
-    } else if (bytes > 0) {
-        std::memcpy(copy.data(), stream, static_cast<size_t>(bytes));
-    }
+    if (bytes > 0) std::memcpy(copy.data(), stream, static_cast<size_t>(bytes));
     snd_scope_bytes.store(bytes);
     snd_scope_buffer.store(copy.data());
 }
-
-}  // namespace
-
-void snd_scope_publish(const uint8_t* stream, int length) { publish<false>(stream, length); }
-
-void snd_scope_publish_s16lsb(const uint8_t* stream, int length) { publish<true>(stream, length); }

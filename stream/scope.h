@@ -19,11 +19,7 @@ const uint8_t* snd_scope_hold();
 void snd_scope_let_go();
 
 // Copies `length` bytes of `stream` (at most one copy's 4096) into a copy that
-// is neither published nor held, and publishes it. Only the audio thread (or
-// whoever pumps a file output) calls this.
+// is neither published nor held, and publishes it. Only the audio thread of a
+// live output calls this; a file output publishes nothing (a virtual run
+// takes its frames' samples from the WAV output itself, stream/virtual_run.h).
 void snd_scope_publish(const uint8_t* stream, int length);
-
-// The same for a 16-bit stream mixed low byte first (the WAV output's): the
-// copy gets each sample's bytes the other way round, so the scope reads high
-// byte first, as from SDL audio.
-void snd_scope_publish_s16lsb(const uint8_t* stream, int length);

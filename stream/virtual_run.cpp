@@ -3,6 +3,7 @@
 // tick observer on the same thread.
 #include "stream/virtual_run.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ struct VirtualRun {
     int64_t buffers_mixed = 0;
     VirtualFrame heard{0, SND_POSITION_BEFORE_START};  // what the frame last stepped to hears
     std::vector<int32_t> tick_positions;               // the song position after each tick so far
+    int64_t scope_buffer = 0;                          // the buffer `scope` holds, counted from 1
+    int32_t scope_bytes = 0;
 };
+
+// The scope's copy of the last buffer; a frame's worth, so kept off the stack.
+std::array<uint8_t, SND_MAX_BUFFER_BYTES> scope{};
 
 VirtualRun run;
 
@@ -48,6 +54,19 @@ int32_t virtual_run_select_output() {
 uint32_t virtual_run_clock_ms() { return run.clock_ms; }
 
 VirtualFrame virtual_run_heard() { return run.heard; }
+
+const uint8_t* virtual_run_scope(int32_t* bytes) {
+    if (run.buffers_mixed == 0) {
+        *bytes = 0;
+        return nullptr;
+    }
+    if (run.scope_buffer != run.buffers_mixed) {
+        run.scope_bytes = wav_output_scope_copy(scope.data());
+        run.scope_buffer = run.buffers_mixed;
+    }
+    *bytes = run.scope_bytes;
+    return scope.data();
+}
 
 bool virtual_run_frame(int64_t frame, VirtualFrame* heard) {
     run.clock_ms = frame_clock_ms(frame, run.fps);

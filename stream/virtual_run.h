@@ -51,6 +51,13 @@ uint32_t virtual_run_clock_ms();
 // SND_POSITION_BEFORE_START.
 VirtualFrame virtual_run_heard();
 
+// The oscilloscope's samples of the frame last stepped to: the last buffer
+// mixed by its moment, 16-bit samples high byte first, with their length in
+// `bytes`; null (and 0) before the first buffer. They are copied out of the
+// WAV output when a frame first asks for that buffer, so the buffers that no
+// frame draws cost nothing, and stay until the next step.
+const uint8_t* virtual_run_scope(int32_t* bytes);
+
 // Steps to frame k, which must not be earlier than the frame before: the
 // clock moves to its moment and every buffer that starts by then is mixed.
 // False when a buffer cannot be written (device_error says why).

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the page into build-web/wasm: the song and meshes natively first (in
-# build/, by songgen and meshgen), then the demo with Emscripten.
+# Builds the page into build-web/site (the page, its script, its wasm, its
+# data, and nothing else; the build folder is build-web/wasm): the song and
+# meshes natively first (in build/, by songgen and meshgen), then the demo
+# with Emscripten.
 #   web/build.sh [--own-cache] [--jobs N]
 # Emscripten's system libraries (libc, libc++, the GL emulation) come built
 # in Debian's package, in a cache it keeps read-only. --own-cache builds them
@@ -16,7 +18,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --own-cache) own_cache=1 ;;
         --jobs) [ $# -ge 2 ] || { echo "web/build.sh: --jobs needs a number" >&2; exit 1; }; jobs="$2"; shift ;;
-        --help|-h) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --help|-h) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "web/build.sh: unknown argument: $1 (try --help)" >&2; exit 1 ;;
     esac
     shift
@@ -44,7 +46,7 @@ build() {
         echo "$1" > build-web/cache-choice
     fi
     emcmake cmake -S web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release \
-        -DGLIMMER_DATA_DIR="$PWD/build" >/dev/null
+        -DGLIMMER_DATA_DIR="$PWD/build" -DGLIMMER_SITE_DIR="$PWD/build-web/site" >/dev/null
     cmake --build build-web/wasm -j"$jobs" 2>&1 | tee build-web/build.log
     return "${PIPESTATUS[0]}"
 }

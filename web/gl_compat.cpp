@@ -163,6 +163,24 @@ void draw_begun() {
 
 void web_gl_set_drawing(bool on) { drawing = on; }
 
+void web_gl_reset() {
+    attrib_stack.clear();
+    const State start{};
+    for (size_t i = 0; i < TRACKED_CAPS.size(); ++i) set_cap(TRACKED_CAPS[i], start.enabled[i]);
+    web_gl_cull_face(start.cull_face);
+    web_gl_blend_func(start.blend_source, start.blend_destination);
+    for (const GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+        web_gl_matrix_mode(mode);
+        web_gl_load_identity();
+    }
+    glColor4f(start.colour[0], start.colour[1], start.colour[2], start.colour[3]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, start.texture_mode);
+    web_gl_bind_texture(GL_TEXTURE_2D, start.texture);
+    state = start;
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void web_gl_begin(GLenum mode) {
     begun = mode;
     inside = true;

@@ -64,6 +64,10 @@ void web_gl_materialf(GLenum face, GLenum name, GLfloat value);
 // one it wants, with every clock and state the passes keep on its way.
 void web_gl_set_drawing(bool drawing);
 
+// Back to the state a new context starts in, as far as the demo changes it,
+// with the picture cleared: a second run of the demo starts as the first did.
+void web_gl_reset();
+
 #ifndef WEB_GL_COMPAT_IMPLEMENTATION
 #define glBegin web_gl_begin
 #define glEnd web_gl_end

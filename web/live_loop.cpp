@@ -1,10 +1,18 @@
 // The demo played live in the page. The browser owns the loop: it calls one
 // turn per animation frame, and the audio callbacks and the timer run between
 // turns on the same thread. So the wait for the first row, a busy poll in
-// the native program, is a state of the loop here, asked once a turn.
+// the native program, is a state of the loop here, asked once a turn. After
+// the end the page may start it again: a second run begins as the first did,
+// from the song's first sample and a cleared picture.
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
+
 #include "demo/runtime.h"
+#include "stream/audible.h"
+#include "stream/frame_sound.h"
+#include "stream/query.h"
+#include "web/fresh_start.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
 
@@ -14,8 +22,94 @@ enum class LiveState { WAITING_FOR_FIRST_ROW, RUNNING, ENDED };
 
 LiveState live_state = LiveState::ENDED;
 int32_t frames_drawn = 0;
+int32_t runs_started = 0;
+
+// Frames a second in each order of the song, on the page's console.
+int32_t counted_order = -1;
+int32_t order_frames = 0;
+double order_began_ms = 0.0;
+
+// The page's own counts go with what the run left behind (web/fresh_start.h).
+void forget_last_run() {
+    web_fresh_start();
+    web_audio_forget();
+    frames_drawn = 0;
+    counted_order = -1;
+}
+
+void report_order(double now) {
+    if (counted_order < 0 || now <= order_began_ms) return;
+    std::printf("glimmerfall: order %d: %d frames in %.1f s, %.1f a second; %d gaps in the sound so far\n",
+                counted_order, order_frames, (now - order_began_ms) / 1000,
+                order_frames * 1000 / (now - order_began_ms), web_audio_gaps());
+}
+
+// The order the frame about to be drawn shows: the one heard when it is seen.
+int32_t heard_order() {
+    static SndAudible heard;  // a buffer's worth: kept off the stack
+    const int64_t seen_us = snd_now_us() + snd_frame_seen_after_us;
+    return (snd_audible(seen_us, &heard) != 0 ? heard.position : snd_position()) / 100;
+}
+
+// How long the browser takes from a turn that draws to showing the frame on
+// the screen, as it tells itself: each long animation frame (one of 50 ms or
+// more) comes with the moment it was presented, after its rendering began,
+// which is when the loop's turn runs. Without such reports lately (quick
+// frames, or a browser that does not give them) a frame is taken to show one
+// display refresh after it is drawn. A frame then stays on the screen until
+// the next, so it shows the moment half way through that: the beat's flash
+// lands on the frame nearest to it, not on the first one after it.
+// clang-format off
+EM_JS(void, js_watch_presentation, (), {
+    if (Module.glimmerShown) return;
+    const shown = Module.glimmerShown = {delays : [], at : -1e9};
+    try {
+        new PerformanceObserver((list) => {
+            for (const frame of list.getEntries()) {
+                if (!(frame.presentationTime > frame.renderStart)) continue;
+                shown.delays.push(frame.presentationTime - frame.renderStart);
+                if (shown.delays.length > 9) shown.delays.shift();
+                shown.at = performance.now();
+            }
+        }).observe({type : "long-animation-frame"});
+    } catch (error) {
+    }
+});
+// Milliseconds; -1 when no report came within the last second.
+EM_JS(double, js_presentation_delay_ms, (), {
+    const shown = Module.glimmerShown;
+    if (!shown || shown.delays.length == 0 || performance.now() - shown.at > 1000) return -1;
+    const sorted = shown.delays.slice().sort((a, b) => a - b);
+    return sorted[sorted.length >> 1];
+});
+// clang-format on
+
+double last_turn_ms = 0.0;
+double refresh_ms = 1000.0 / 60;  // smoothed time between turns: a frame's time on the screen
+
+void estimate_seen_after() {
+    const double now = emscripten_get_now();
+    if (last_turn_ms > 0.0 && now > last_turn_ms) refresh_ms += (now - last_turn_ms - refresh_ms) / 8;
+    last_turn_ms = now;
+    const double reported = js_presentation_delay_ms();
+    snd_frame_seen_after_us =
+        static_cast<int64_t>(((reported >= 0.0 ? reported : refresh_ms) + refresh_ms / 2) * 1000);
+}
+
+// `order` is that of the frame about to be drawn; -1 at the end.
+void count_frame(int32_t order) {
+    const double now = emscripten_get_now();
+    if (order != counted_order) {
+        report_order(now);
+        counted_order = order;
+        order_frames = 0;
+        order_began_ms = now;
+    }
+    ++order_frames;
+}
 
 void live_turn() {
+    web_audio_fill();
     switch (live_state) {
         case LiveState::WAITING_FOR_FIRST_ROW:
             // Events stay queued meanwhile, as natively: the first frame drains them.
@@ -23,7 +117,10 @@ void live_turn() {
             break;
         case LiveState::RUNNING:
             ++frames_drawn;
-            if (demo_frame(FrameSource::LIVE) != 0) {
+            estimate_seen_after();
+            count_frame(heard_order());
+            if (demo_frame(FrameSource::HEARD) != 0) {
+                count_frame(-1);
                 demo_stop();
                 live_state = LiveState::ENDED;
                 emscripten_cancel_main_loop();
@@ -38,14 +135,19 @@ void live_turn() {
 
 extern "C" {
 
-// Called from the page's click, so that the sound may start. 1 when the demo
-// runs; 0 when start-up failed (it has said why on standard error).
+// Called from the page's click, so that the sound may start; again after the
+// end, to play it once more. 1 when the demo runs; 0 when start-up failed (it
+// has said why on standard error) or it is running already.
 EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
+    if (live_state != LiveState::ENDED) return 0;
+    if (runs_started++ > 0) forget_last_run();
     DemoOptions options;
     options.windowed = true;
     options.select_output = web_select_output;
     if (demo_start(options) == 0) return 0;
     if (web_audio_playing() == 0) web_page_silent();
+    js_watch_presentation();
+    last_turn_ms = 0.0;
     live_state = LiveState::WAITING_FOR_FIRST_ROW;
     emscripten_set_main_loop(live_turn, 0, 0);
     return 1;

@@ -1,6 +1,8 @@
 #include "web/web_audio.h"
 
 #include <SDL.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <array>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "mixer/voice_bank.h"
+#include "stream/audible.h"
 #include "stream/front.h"
 #include "stream/output.h"
 #include "stream/output_modes.h"
@@ -16,35 +19,156 @@
 
 namespace {
 
-constexpr int32_t WEB_AUDIO_BUFFER_BYTES =
-    WEB_AUDIO_BUFFER_SAMPLES * SND_OUTPUT_MODES[SND_SDL_44100].bytes_per_sample;
+// clang-format off
+// The page's side of the queue, on `Module.glimmerAudio`: the audio context
+// (one for the page's life: browsers allow only a few), the sources queued,
+// and where the next buffer starts on the context's clock (0: nothing queued).
 
-std::array<uint8_t, WEB_AUDIO_LOG_BUFFERS * WEB_AUDIO_BUFFER_BYTES> played{};
+// 1 when there is an audio context, made or resumed now (within the click
+// that starts the demo, so that the browser lets it sound).
+EM_JS(int, js_audio_open, (int rate), {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    let audio = Module.glimmerAudio;
+    if (!audio) {
+        // "playback": the browser's own output keeps a deeper buffer (about 70
+        // ms against 30 in Chromium on PulseAudio), which a loaded machine
+        // starves far less often; the heard-position record takes the
+        // latency into account, as the context reports it.
+        let context;
+        try {
+            context = new Context({sampleRate : rate, latencyHint : "playback"});
+        } catch (error) {
+            context = new Context({latencyHint : "playback"});  // a browser that refuses the rate resamples
+        }
+        audio = Module.glimmerAudio = {context : context, sources : [], next : 0, gaps : 0};
+    }
+    if (audio.context.state === "suspended") audio.context.resume();
+    return 1;
+});
+
+// Seconds of sound queued beyond what the context plays now.
+EM_JS(double, js_audio_ahead, (), {
+    const audio = Module.glimmerAudio;
+    return audio.next > 0 ? audio.next - audio.context.currentTime : 0;
+});
+
+// Where the next buffer starts, on the context's clock: where the last one
+// ends, unless that has passed (the queue ran dry: counted), or nothing is
+// queued; then a little after the present.
+EM_JS(double, js_audio_next_start, (), {
+    const audio = Module.glimmerAudio;
+    const soonest = audio.context.currentTime + 0.02;
+    if (audio.next < soonest) {
+        if (audio.next > 0) ++audio.gaps;
+        audio.next = soonest;
+    }
+    return audio.next;
+});
+
+// Microseconds from now until the sound at `start` on the context's clock is
+// heard, as the context itself tells: the moment its output plays a given
+// sample of its clock (getOutputTimestamp), or else its latency.
+EM_JS(double, js_audio_heard_in_us, (double start), {
+    const context = Module.glimmerAudio.context;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
+        return (stamp.performanceTime + (start - stamp.contextTime) * 1000 - performance.now()) * 1000;
+    const latency = context.outputLatency || context.baseLatency || 0;
+    return (start - context.currentTime + latency) * 1e6;
+});
+
+// Queues `samples` floats at `samples_at` (the heap) to start at `start`.
+EM_JS(void, js_audio_queue, (const float* samples_at, int samples, int rate, double start), {
+    const audio = Module.glimmerAudio;
+    const buffer = audio.context.createBuffer(1, samples, rate);
+    buffer.copyToChannel(HEAPF32.subarray(samples_at >> 2, (samples_at >> 2) + samples), 0);
+    const source = audio.context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.context.destination);
+    source.onended = () => {
+        const at = audio.sources.indexOf(source);
+        if (at >= 0) audio.sources.splice(at, 1);
+    };
+    source.start(start);
+    audio.sources.push(source);
+    audio.next = start + samples / rate;
+});
+
+// Stops at once whatever is queued; the context stays for another run.
+EM_JS(void, js_audio_close, (), {
+    const audio = Module.glimmerAudio;
+    if (!audio) return;
+    for (const source of audio.sources) {
+        source.onended = null;
+        try {
+            source.stop();
+        } catch (error) {
+        }
+        source.disconnect();
+    }
+    audio.sources = [];
+    audio.next = 0;
+});
+
+EM_JS(int, js_audio_gaps, (), { return Module.glimmerAudio ? Module.glimmerAudio.gaps : 0; });
+EM_JS(void, js_audio_forget_gaps, (), {
+    if (Module.glimmerAudio) Module.glimmerAudio.gaps = 0;
+});
+// clang-format on
+
+constexpr int32_t BUFFER_BYTES = WEB_AUDIO_BUFFER_SAMPLES * SND_OUTPUT_MODES[SND_SDL_44100].bytes_per_sample;
+constexpr double AHEAD_SECONDS = double{WEB_AUDIO_AHEAD_BUFFERS} * WEB_AUDIO_BUFFER_SAMPLES / WEB_AUDIO_RATE;
+constexpr double FILL_INTERVAL_MS = 20.0;  // when animation frames are slow or stop
+constexpr float S16_FULL_SCALE = 32768.0f;
+
+std::array<uint8_t, BUFFER_BYTES> stream{};
+std::array<float, WEB_AUDIO_BUFFER_SAMPLES> floats{};
+std::array<uint8_t, WEB_AUDIO_LOG_BUFFERS * BUFFER_BYTES> played{};
 int32_t played_bytes = 0;
 int32_t callbacks = 0;
 int32_t playing = 0;
+bool feeding = false;
+long fill_timer = 0;
 
-void keep_played(const uint8_t* stream, int length) {
+void keep_played(const uint8_t* bytes, int length) {
     const int32_t room = static_cast<int32_t>(played.size()) - played_bytes;
-    const int32_t bytes = length < room ? length : room;
-    if (bytes <= 0) return;
-    std::memcpy(played.data() + played_bytes, stream, static_cast<size_t>(bytes));
-    played_bytes += bytes;
+    const int32_t kept = length < room ? length : room;
+    if (kept <= 0) return;
+    std::memcpy(played.data() + played_bytes, bytes, static_cast<size_t>(kept));
+    played_bytes += kept;
 }
 
-void web_audio_callback(void* user_data, uint8_t* stream, int length) {
-    snd_audio_callback(user_data, stream, length);
-    for (int i = 0; i + 1 < length; i += 2) std::swap(stream[i], stream[i + 1]);
-    keep_played(stream, length);
+// One buffer: mixed by the front (high byte first), kept low byte first as
+// played, and queued as floats where the one before ends.
+void queue_one() {
+    const double start = js_audio_next_start();
+    // The record dates this buffer's first sample from the callback's start.
+    snd_audible_latency_us = static_cast<int64_t>(js_audio_heard_in_us(start));
+    snd_audio_callback(nullptr, stream.data(), BUFFER_BYTES);
+    for (int32_t i = 0; i + 1 < BUFFER_BYTES; i += 2) std::swap(stream[i], stream[i + 1]);
+    keep_played(stream.data(), BUFFER_BYTES);
+    for (int32_t i = 0; i < WEB_AUDIO_BUFFER_SAMPLES; ++i) {
+        const auto sample = static_cast<int16_t>(stream[2 * i] | stream[2 * i + 1] << 8);
+        floats[i] = static_cast<float>(sample) / S16_FULL_SCALE;
+    }
+    js_audio_queue(floats.data(), WEB_AUDIO_BUFFER_SAMPLES, WEB_AUDIO_RATE, start);
     ++callbacks;
 }
 
-void web_audio_close() { SDL_CloseAudio(); }
+void fill_from_timer(void* /*user_data*/) { web_audio_fill(); }
+
+void web_audio_close() {
+    feeding = false;
+    if (fill_timer != 0) emscripten_clear_interval(fill_timer);
+    fill_timer = 0;
+    js_audio_close();
+}
 void web_audio_idle() {}
 void web_audio_reset() { voice_bank_reset(WEB_AUDIO_RATE); }
 
 // Stop and start have nothing to do, as with the native SDL output: the
-// pacing unpauses the device, and SDL_CloseAudio ends the callbacks.
+// pacing starts the queue, and closing stops it.
 constexpr OutputDriver web_audio_driver{
     .close = web_audio_close,
     .stop = web_audio_idle,
@@ -54,24 +178,17 @@ constexpr OutputDriver web_audio_driver{
 };
 
 uint32_t web_clock_ms() { return SDL_GetTicks(); }
-void web_audio_unpause(int32_t /*ms_per_tick*/) { SDL_PauseAudio(0); }
-constexpr SndPacing web_audio_pacing{web_clock_ms, web_audio_unpause, nullptr};
-
-int32_t web_audio_open() {
-    SDL_AudioSpec wanted{};
-    wanted.freq = WEB_AUDIO_RATE;
-    wanted.format = AUDIO_S16LSB;
-    wanted.channels = 1;
-    wanted.samples = WEB_AUDIO_BUFFER_SAMPLES;
-    wanted.callback = web_audio_callback;
-    wanted.userdata = nullptr;
-    return SDL_OpenAudio(&wanted, nullptr) >= 0 ? 1 : 0;
+void web_audio_begin(int32_t /*ms_per_tick*/) {
+    feeding = true;
+    fill_timer = emscripten_set_interval(fill_from_timer, FILL_INTERVAL_MS, nullptr);
+    web_audio_fill();
 }
+constexpr SndPacing web_audio_pacing{web_clock_ms, web_audio_begin, nullptr};
 
 }  // namespace
 
 int32_t web_select_output() {
-    if (web_audio_open() == 0) {
+    if (js_audio_open(WEB_AUDIO_RATE) == 0) {
         std::fputs("glimmerfall: this browser has no Web Audio; playing without sound\n", stderr);
         return snd_select_silent_output();
     }
@@ -79,7 +196,7 @@ int32_t web_select_output() {
     snd_output_mode = SND_SDL_44100;
     output_driver = web_audio_driver;
     voice_bank_install();
-    device_name = "SDL audio";
+    device_name = "Web Audio";
     snd_use_installed_output(web_audio_pacing);
     playing = 1;
     return 1;
@@ -87,6 +204,17 @@ int32_t web_select_output() {
 
 int32_t web_audio_playing() { return playing; }
 
+void web_audio_fill() {
+    while (feeding && js_audio_ahead() < AHEAD_SECONDS) queue_one();
+}
+
+void web_audio_forget() {
+    played_bytes = 0;
+    callbacks = 0;
+    js_audio_forget_gaps();
+}
+
 const uint8_t* web_audio_log() { return played.data(); }
 int32_t web_audio_log_bytes() { return played_bytes; }
 int32_t web_audio_callbacks() { return callbacks; }
+int32_t web_audio_gaps() { return js_audio_gaps(); }

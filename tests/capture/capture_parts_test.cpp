@@ -111,6 +111,8 @@ TEST(CaptureOptionsTest, DefaultsPlayTheWholeDemoAtSixtyFrames) {
 
     ASSERT_TRUE(parse({"--help"}, &o, &error));  // nothing else is needed with --help
     EXPECT_TRUE(o.help);
+    ASSERT_TRUE(parse({"--version"}, &o, &error));  // nor with --version
+    EXPECT_TRUE(o.version);
 
     ASSERT_TRUE(parse({"--png", "d", "--at", "5"}, &o, &error));
     EXPECT_TRUE(capture_pictures_only(o));

@@ -167,11 +167,13 @@ silent)
     pid=""
     ;;
 failures)
-    setup
-    (cd "$scratch" && timeout 60 ./glimmerfall --help >out.txt 2>err.txt)
-    status=$?
-    expect_status 0
-    grep -q '^usage: glimmerfall' "$scratch/out.txt" || fail "--help printed no usage: $(head -c 200 "$scratch/out.txt")"
+    for word in --help -h; do
+        setup
+        (cd "$scratch" && timeout 60 ./glimmerfall "$word" >out.txt 2>err.txt)
+        status=$?
+        expect_status 0
+        grep -q '^usage: glimmerfall' "$scratch/out.txt" || fail "$word printed no usage: $(head -c 200 "$scratch/out.txt")"
+    done
 
     setup
     rm "$scratch/tavrel2.mod"

@@ -1,7 +1,8 @@
-// Every faster build of the plain mono loop (the SSSE3 one, and any other in
-// mix_plain_mono_builds) against the scalar loop: for every voice, the same
-// sums and the same position and step afterwards, across loop ends, one-shot
-// ends, steps at and past the shuffle's limit, and gains past a 16-bit lane.
+// Every faster build of the plain mono loop (the AVX2 and SSSE3 ones, and any
+// other in mix_plain_mono_builds) against the scalar loop: for every voice, the
+// same sums and the same position and step afterwards, across loop ends,
+// one-shot ends, steps at and past the shuffles' limits, and gains past a
+// 16-bit lane.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,7 +35,8 @@ void PrintTo(const VoiceCase& c, std::ostream* os) { *os << c.name; }
 constexpr uint64_t STEP_428 = 0x301B1E00;
 constexpr uint64_t STEP_113 = 0xB634E100;
 constexpr uint64_t STEP_113_22050 = ONE_BYTE + 0x6C69C300;
-constexpr uint64_t STEP_LIMIT = 15ull << 29;  // 15/8 byte: the shuffle's largest
+constexpr uint64_t STEP_LIMIT = 15ull << 29;       // 15/8 byte: the shuffle's largest
+constexpr uint64_t STEP_INTERLEAVED = 5ull << 30;  // 5/4 byte: AVX2's largest for its interleaved halves
 
 const VoiceCase CASES[] = {
     {"one_shot_runs_off_its_end", 3000, 0, 0, 2500 * ONE_BYTE, STEP_113, 129},
@@ -50,6 +52,10 @@ const VoiceCase CASES[] = {
     {"position_past_the_end", 500, 0, 0, 700 * ONE_BYTE, STEP_428, 129},
     {"position_about_to_wrap", 500, 100, 400, 0xFFFFFFFDull * ONE_BYTE, STEP_113, 129},
     {"step_at_the_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_LIMIT, 129},
+    {"step_at_the_interleaved_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_INTERLEAVED, 129},
+    {"step_past_the_interleaved_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_INTERLEAVED + 0x100,
+     129},
+    {"fast_loop_at_the_sample_end", 300, 100, 300, 250 * ONE_BYTE, STEP_LIMIT - 0x100, 129},
     {"step_past_the_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_LIMIT + 0x100, 129},
     {"step_with_bits_below_24", 4000, 0, 4000, 0x7FFFFFFF, 0x80000001, 129},
     {"step_backwards", 600, 100, 500, 300 * ONE_BYTE, 0ull - STEP_113, 129},
@@ -93,15 +99,17 @@ struct Mixed {
 };
 
 // Runs `loop` over consecutive calls of the given lengths into sums that
-// start non-zero, as they do for every voice after the first.
-Mixed run(PlainMonoLoop loop, const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls) {
+// start non-zero, as they do for every voice after the first (and as
+// garbage for the first, which stores over them).
+Mixed run(PlainMonoLoop loop, const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls,
+          SumMode mode, int32_t start = 1) {
     Mixed m{{}, make_voice(c, data)};
     int32_t total = 0;
     for (int32_t n : calls) total += n;
-    for (int32_t i = 0; i < total; ++i) m.sums.push_back(i * 37 - 9000);
+    for (int32_t i = 0; i < total; ++i) m.sums.push_back(start * (i * 37 - 9000));
     int32_t at = 0;
     for (int32_t n : calls) {
-        loop(m.voice, m.sums.data() + at, n, c.gain);
+        loop(m.voice, m.sums.data() + at, n, c.gain, mode);
         at += n;
     }
     return m;
@@ -126,10 +134,21 @@ std::vector<PlainMonoBuild> faster_builds() {
     return builds;
 }
 
+// Both ways of putting the products: added to the sums, and stored over
+// them, which must be what adding to cleared sums gives.
 void expect_builds_same(const VoiceCase& c, const int8_t* data, const std::vector<int32_t>& calls) {
+    {
+        SCOPED_TRACE("the scalar loop storing");
+        expect_same(run(mix_plain_mono_scalar, c, data, calls, SumMode::STORE),
+                    run(mix_plain_mono_scalar, c, data, calls, SumMode::ADD, 0));
+    }
     for (const PlainMonoBuild& build : faster_builds()) {
-        SCOPED_TRACE(build.name);
-        expect_same(run(build.loop, c, data, calls), run(mix_plain_mono_scalar, c, data, calls));
+        for (const SumMode mode : {SumMode::ADD, SumMode::STORE}) {
+            SCOPED_TRACE(::testing::Message()
+                         << build.name << (mode == SumMode::STORE ? " storing" : " adding"));
+            expect_same(run(build.loop, c, data, calls, mode),
+                        run(mix_plain_mono_scalar, c, data, calls, mode));
+        }
     }
 }
 

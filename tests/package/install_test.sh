@@ -48,7 +48,12 @@ share/glimmerfall/pallo.dump
 share/glimmerfall/piikit.dump
 share/glimmerfall/ratas.dump
 share/glimmerfall/tavrel2.mod
+share/icons/hicolor/128x128/apps/glimmerfall.png
+share/icons/hicolor/16x16/apps/glimmerfall.png
 share/icons/hicolor/256x256/apps/glimmerfall.png
+share/icons/hicolor/32x32/apps/glimmerfall.png
+share/icons/hicolor/48x48/apps/glimmerfall.png
+share/icons/hicolor/64x64/apps/glimmerfall.png
 share/man/man1/glimmerfall-capture.1.gz
 share/man/man1/modrender.1.gz
 share/man/man6/glimmerfall.6.gz"
@@ -131,6 +136,17 @@ pages)
         man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "$(basename "$page") shows no NAME section"
         [ -x "$prefix/bin/$name" ] || fail "$(basename "$page") names no installed program"
     done
+    # One version everywhere: each program's --version, its page's header and
+    # the package's changelog say the same.
+    version=$(zcat "$prefix/share/doc/glimmerfall/changelog.gz" | sed -n '1s/^glimmerfall (\([^)]*\)).*/\1/p')
+    [ -n "$version" ] || fail "the changelog's first entry names no version"
+    for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/man6/*.6.gz; do
+        name=$(basename "$page" | sed 's/\.[0-9]\.gz$//')
+        said=$(timeout 60 "$prefix/bin/$name" --version 2>&1)
+        [ "$said" = "$name (Glimmerfall) $version" ] || fail "$name --version says '$said', the changelog $version"
+        zcat "$page" | head -n 1 | grep -qF "\"Glimmerfall $version\"" ||
+            fail "$(basename "$page"): the header names another version than $version: $(zcat "$page" | head -n 1)"
+    done
     desktop=$prefix/share/applications/glimmerfall.desktop
     out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
@@ -138,16 +154,20 @@ pages)
     for program in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop" | sort -u); do
         [ -x "$prefix/bin/$program" ] || fail "the desktop entry runs $program, which is not installed"
     done
-    icon=$prefix/share/icons/hicolor/256x256/apps/glimmerfall.png
-    python3 - "$icon" <<'PY' || fail "the icon is not a 256 x 256 PNG with a picture in it"
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n"
-width, height = struct.unpack(">II", data[16:24])
-assert (width, height) == (256, 256), (width, height)
-# Enough detail to be a frame of the demo, not a flat square.
-assert len(data) > 20000, len(data)
-PY
+    # The icon at every size of the theme: a PNG of that size with a
+    # picture in it (many colours), on a shape with see-through corners.
+    for size in 16 32 48 64 128 256; do
+        icon=$prefix/share/icons/hicolor/${size}x${size}/apps/glimmerfall.png
+        ffmpeg -loglevel error -i "$icon" -f rawvideo -pix_fmt rgba - 2>/dev/null | python3 -c '
+import sys
+size = int(sys.argv[1])
+pixels = sys.stdin.buffer.read()
+assert len(pixels) == size * size * 4, len(pixels)
+assert pixels[3] == 0, "the top left corner is not see-through"
+colours = {pixels[i:i + 3] for i in range(0, len(pixels), 4) if pixels[i + 3] == 255}
+assert len(colours) >= 16, len(colours)
+' "$size" || fail "the ${size} x ${size} icon is not a ${size} x ${size} picture with see-through corners"
+    done
     ;;
 *)
     echo "unknown case $case_name" >&2

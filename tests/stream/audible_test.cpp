@@ -3,6 +3,7 @@
 // published by hand, as the callback does, so the timing is the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -106,6 +107,34 @@ TEST(Audible, TheFrameGetsThePositionAndSamplesHeardAtItsTime) {
         // The test's clock readings bracket the callback's within a few samples.
         EXPECT_LE(std::abs(first_sample_of(heard) - c.sample), 8) << c.what << ": " << first_sample_of(heard);
         EXPECT_EQ(heard.position, first_sample_of(heard) / S) << c.what;
+    }
+}
+
+// Buffers of any length, at either sample size: the record keeps four
+// samples a word, so a buffer that starts or ends inside a word shares it with
+// its neighbour. Every sample comes back as it was mixed, at the newest end
+// and at the oldest.
+TEST(Audible, BuffersOfAnyLengthAreRecordedSampleForSample) {
+    for (const int32_t bytes_per_sample : {2, 1}) {
+        snd_audible_reset(RATE);
+        std::vector<uint8_t> all;
+        for (const int32_t samples : {5, 2, 2048}) {
+            std::vector<uint8_t> buffer(static_cast<size_t>(samples * bytes_per_sample));
+            for (uint8_t& byte : buffer)
+                byte = static_cast<uint8_t>(all.size() + (&byte - buffer.data()) * 7 + 1);
+            all.insert(all.end(), buffer.begin(), buffer.end());
+            snd_audible_begin_buffer();
+            snd_audible_end_buffer(buffer.data(), samples, bytes_per_sample);
+        }
+        const size_t scope = 2048 * static_cast<size_t>(bytes_per_sample);
+        SndAudible heard{};
+        ASSERT_EQ(snd_audible(snd_now_us() + 10 * 1000000, &heard), 1);
+        ASSERT_EQ(heard.scope_bytes, static_cast<int32_t>(scope));
+        EXPECT_TRUE(std::equal(heard.scope, heard.scope + scope, all.end() - static_cast<long>(scope)))
+            << bytes_per_sample << " bytes a sample, newest";
+        ASSERT_EQ(snd_audible(snd_now_us() - 10 * 1000000, &heard), 1);
+        EXPECT_TRUE(std::equal(heard.scope, heard.scope + scope, all.begin()))
+            << bytes_per_sample << " bytes a sample, oldest";
     }
 }
 

@@ -1,9 +1,10 @@
 // modrender's output, byte for byte, against the renders it gave before its
 // speed work (tests/stream/modrender_renders.txt): every tecnoballz module, the
 // demo's song and the fast song, at both rates, whole song and --seconds 7.
-// Each module is rendered once, whole; its first 7 s are the bytes a
-// --seconds 7 render writes (checked on the demo's song), so the 7 s rows are
-// held against the whole render's start. The tecnoballz modules come from
+// Each module is rendered whole, to a file and as a stream to a pipe; its
+// first 7 s are the bytes a --seconds 7 render writes (checked on the demo's
+// song, to a file and streamed), so the 7 s rows are held against the whole
+// render's start. The tecnoballz modules come from
 // scripts/fetch-real-modules.sh; their cases are skipped when the package
 // cannot be fetched.
 #include <gtest/gtest.h>
@@ -91,12 +92,22 @@ std::string first_word(const std::string& command) {
     return word;
 }
 
+std::string options(const std::string& rate, int seconds) {
+    return " --rate " + rate + (seconds > 0 ? " --seconds " + std::to_string(seconds) : "") + " 2>/dev/null";
+}
+
 // Runs modrender on `module` into `out`, whole or for `seconds`; its exit status.
 int render(const std::string& module, const std::string& rate, const std::string& out, int seconds = 0) {
-    const std::string command = BUILD + "/modrender '" + module_path(module) + "' '" + out + "' --rate " +
-                                rate + (seconds > 0 ? " --seconds " + std::to_string(seconds) : "") +
-                                " 2>/dev/null";
+    const std::string command =
+        BUILD + "/modrender '" + module_path(module) + "' '" + out + "'" + options(rate, seconds);
     return exit_code(std::system(command.c_str()));
+}
+
+// The start of a shell command that renders as a stream, to standard output
+// (what a pipe gets): the command it feeds and a closing quote follow.
+std::string streamed(const std::string& module, const std::string& rate, int seconds = 0) {
+    return "bash -c \"set -o pipefail; " + BUILD + "/modrender '" + module_path(module) + "' -" +
+           options(rate, seconds) + " | ";
 }
 
 // The file a render of the first `seconds` of `whole` would be: its header with
@@ -147,11 +158,14 @@ TEST_P(ModrenderRenders, AreTheBytesTheyWereBefore) {
         for (const int seconds : {0, SHORT_SECONDS}) {
             EXPECT_EQ(render(r.module, r.rate, out, seconds), 1) << seconds << " s";
             EXPECT_FALSE(wav_test::exists(out)) << seconds << " s";
+            EXPECT_EQ(first_word(streamed(r.module, r.rate, seconds) + "wc -c\""), "0")
+                << "nothing for a refused module, " << seconds << " s";
         }
         return;
     }
     ASSERT_EQ(render(r.module, r.rate, out), 0) << r.module;
     expect_file(out, r.whole, "whole");
+    EXPECT_EQ(first_word(streamed(r.module, r.rate) + "sha256sum\""), r.whole.sha256) << "streamed";
     write_file(seven, first_seconds(wav_test::read_file(out), SHORT_SECONDS));
     expect_file(seven, r.seven, "the first 7 s");
     std::remove(out.c_str());

@@ -3,7 +3,11 @@
 
 #include <ostream>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +49,27 @@ std::string write_module(const std::string& name, const std::vector<uint8_t>& im
 
 int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// Files in the folder of `path` whose names begin with its own and are not
+// it: the temporary files a render writes before renaming.
+std::vector<std::string> leftovers(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    std::vector<std::string> found;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string entry = e->d_name;
+            if (entry != name && entry.rfind(name, 0) == 0) found.push_back(entry);
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+std::string entries_played(int entries) {
+    return std::to_string(entries) + (entries == 1 ? " order entry played" : " order entries played");
+}
+
 // A song playing `orders`, each of its patterns starting sample 1 (looping) on
 // row 0 of channel 0; `add` puts in the case's own cells.
 std::vector<uint8_t> with_sound(const std::vector<uint8_t>& orders = {0},
@@ -78,14 +103,14 @@ TEST_P(ModrenderOnce, StopsWhereTheSongLoopsBack) {
     const RunResult r = modrender(in + " " + out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(lines(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find(std::to_string(c.entries) + " order entries played"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(entries_played(c.entries)), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("looped back"), std::string::npos) << r.err;
     const auto file = wav_test::read_file(out);
     const uint32_t samples = static_cast<uint32_t>(c.rows * c.speed * 882);
     ASSERT_GE(file.size(), 44u);
     EXPECT_EQ(wav_test::le32(file, 40), 2 * samples);
     EXPECT_EQ(file.size(), 44 + 2 * samples);
-    EXPECT_FALSE(wav_test::exists(out + ".part"));
+    EXPECT_TRUE(leftovers(out).empty());
     std::remove(in.c_str());
     std::remove(out.c_str());
 }
@@ -165,7 +190,7 @@ TEST_P(ModrenderFails, OneLineNamingTheFileExit1AndNoOutput) {
     EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.must_say), std::string::npos) << r.err;
     EXPECT_FALSE(wav_test::exists(out));
-    EXPECT_FALSE(wav_test::exists(out + ".part"));
+    EXPECT_TRUE(leftovers(out).empty());
     std::remove(in.c_str());
 }
 
@@ -204,6 +229,158 @@ TEST(Modrender, UncreatableOutputAndBadUsage) {
     }
     EXPECT_EQ(modrender("--help").exit_code, 0);
     std::remove(in.c_str());
+}
+
+// The output path taken as a Unix tool takes it: files replaced whole, links
+// followed, pipes, devices and standard output written straight through.
+class ModrenderOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "glim_outputs_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        in = dir + "/song.mod";
+        const std::vector<uint8_t> image = with_sound({0, 1});
+        std::FILE* f = std::fopen(in.c_str(), "wb");
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(modrender(in + " " + dir + "/second.wav --seconds 1").exit_code, 0);
+        ASSERT_EQ(modrender(in + " " + dir + "/whole.wav").exit_code, 0);
+        second = wav_test::read_file(dir + "/second.wav");
+        whole = wav_test::read_file(dir + "/whole.wav");
+        ASSERT_EQ(second.size(), 44u + 2 * 44100);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // Runs a bash pipeline in the folder, modrender's stderr collected.
+    RunResult pipeline(const std::string& command) {
+        std::FILE* script = std::fopen((dir + "/script.sh").c_str(), "w");
+        std::fprintf(script, "cd '%s' && set -o pipefail && { %s; } 2>err.txt\n", dir.c_str(),
+                     command.c_str());
+        std::fclose(script);
+        const int status = std::system(("bash '" + dir + "/script.sh'").c_str());
+        const auto err = wav_test::read_file(dir + "/err.txt");
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end())};
+    }
+
+    std::string dir, in;
+    std::vector<uint8_t> second, whole;
+};
+
+const std::string MODRENDER = std::string(GLIM_BUILD_DIR) + "/modrender";
+
+mode_t kind_of(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+TEST_F(ModrenderOutput, AFileIsReplacedWholeKeepingItsPermissions) {
+    const std::string out = dir + "/kept.wav";
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    std::fputs("old", f);
+    std::fclose(f);
+    chmod(out.c_str(), 0604);
+    ASSERT_EQ(modrender(in + " " + out + " --seconds 1").exit_code, 0);
+    EXPECT_EQ(wav_test::read_file(out), second);
+    struct stat info {};
+    ASSERT_EQ(stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_TRUE(leftovers(out).empty());
+}
+
+// A link to a link in another folder: the file at the end is written,
+// through a temporary file in its own folder, and both links stay.
+TEST_F(ModrenderOutput, LinksAreFollowedAndStayLinks) {
+    ASSERT_EQ(mkdir((dir + "/far").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("far/middle", (dir + "/link.wav").c_str()), 0);
+    ASSERT_EQ(symlink("target.wav", (dir + "/far/middle").c_str()), 0);
+    std::FILE* f = std::fopen((dir + "/far/target.wav").c_str(), "wb");
+    std::fputs("old", f);
+    std::fclose(f);
+    const RunResult r = modrender(in + " " + dir + "/link.wav --seconds 1");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(kind_of(dir + "/link.wav"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(kind_of(dir + "/far/middle"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(wav_test::read_file(dir + "/far/target.wav"), second);
+    EXPECT_TRUE(leftovers(dir + "/far/target.wav").empty());
+    EXPECT_TRUE(leftovers(dir + "/link.wav").empty());
+}
+
+// A link that leads to no file yet: the file is made where it points.
+TEST_F(ModrenderOutput, LinkToANewNameCreatesIt) {
+    ASSERT_EQ(symlink("made.wav", (dir + "/to-new.wav").c_str()), 0);
+    ASSERT_EQ(modrender(in + " " + dir + "/to-new.wav --seconds 1").exit_code, 0);
+    EXPECT_EQ(kind_of(dir + "/to-new.wav"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(wav_test::read_file(dir + "/made.wav"), second);
+}
+
+// The same bytes as the file, header and all: the length is in the header
+// from the start (the song's own found before mixing, or the one asked for).
+TEST_F(ModrenderOutput, PipesAndStandardOutputGetTheFileBytesInOrder) {
+    EXPECT_EQ(pipeline(MODRENDER + " song.mod - --seconds 1 | cmp - second.wav").exit_code, 0);
+    EXPECT_EQ(pipeline(MODRENDER + " song.mod - | cmp - whole.wav").exit_code, 0);
+    // sox reads the stream by its header: every sample, and no more.
+    const RunResult sox = pipeline(MODRENDER + " song.mod - | sox -t wav - -t raw sox.raw");
+    ASSERT_EQ(sox.exit_code, 0) << sox.err;
+    const auto raw = wav_test::read_file(dir + "/sox.raw");
+    EXPECT_TRUE(raw.size() == whole.size() - 44 && std::equal(raw.begin(), raw.end(), whole.begin() + 44));
+
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    const RunResult fifo =
+        pipeline("{ cat fifo >from-fifo.wav & } && " + MODRENDER + " song.mod fifo && wait $!");
+    EXPECT_EQ(fifo.exit_code, 0) << fifo.err;
+    EXPECT_EQ(wav_test::read_file(dir + "/from-fifo.wav"), whole);
+    EXPECT_EQ(kind_of(dir + "/fifo"), static_cast<mode_t>(S_IFIFO));
+}
+
+TEST_F(ModrenderOutput, WriteErrorsAreOneLineNamingThePath) {
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string must_say;
+    };
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    for (const Case& c : std::vector<Case>{
+             {"closed pipe", MODRENDER + " song.mod - --seconds 60 | head -c 100 >/dev/null",
+              "modrender: standard output: cannot write WAV file: Broken pipe"},
+             {"folder", MODRENDER + " song.mod folder",
+              "modrender: folder: cannot write WAV file: Is a directory"},
+             {"missing folder", MODRENDER + " song.mod nowhere/x.wav",
+              "modrender: nowhere/x.wav: cannot create WAV file: No such file or directory"},
+         }) {
+        const RunResult r = pipeline(c.command);
+        EXPECT_EQ(r.exit_code, 1) << c.name;
+        EXPECT_EQ(r.err, c.must_say + "\n") << c.name;
+    }
+    EXPECT_EQ(kind_of(dir + "/folder"), static_cast<mode_t>(S_IFDIR));
+}
+
+// Ended by a signal mid-render: the temporary file goes with the process.
+TEST_F(ModrenderOutput, AnInterruptedRenderLeavesNoFile) {
+    const RunResult r =
+        pipeline("{ " + MODRENDER + " song.mod long.wav --seconds 36000 & } && " +
+                 "for i in $(seq 100); do ls long.wav.part-* >/dev/null 2>&1 && break; sleep 0.05; done && " +
+                 "ls long.wav.part-* >/dev/null && kill -TERM $! ; wait $!; test $? -eq 143");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(wav_test::exists(dir + "/long.wav"));
+    EXPECT_TRUE(leftovers(dir + "/long.wav").empty());
+}
+
+// Device nodes of the test's own, with the numbers of the null device (1, 3)
+// and of the always-full one (1, 7); never the system's.
+TEST_F(ModrenderOutput, CharacterDevicesAreWrittenStraightThrough) {
+    if (geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
+    ASSERT_EQ(mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    const RunResult null = pipeline(MODRENDER + " song.mod null");
+    EXPECT_EQ(null.exit_code, 0) << null.err;
+    const RunResult full = pipeline(MODRENDER + " song.mod full");
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err, "modrender: full: cannot write WAV file: No space left on device\n");
+    for (const char* node : {"null", "full"}) {
+        EXPECT_EQ(kind_of(dir + "/" + node), static_cast<mode_t>(S_IFCHR)) << node;
+        EXPECT_TRUE(leftovers(dir + "/" + node).empty()) << node;
+    }
 }
 
 }  // namespace

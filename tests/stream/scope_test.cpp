@@ -71,19 +71,4 @@ TEST(Scope, LongerThanOneBufferIsCutToTheCopy) {
     EXPECT_EQ(snd_scope_bytes.load(), 4096);
 }
 
-// A 16-bit stream mixed low byte first (a WAV file's) is published high byte
-// first, as SDL's is: the pictures read the same bytes either way. 70 bytes:
-// whole blocks of the swap and a remainder.
-TEST(Scope, ALowByteFirstStreamIsPublishedHighByteFirst) {
-    std::vector<uint8_t> stream(70);
-    for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i);
-    snd_scope_publish_s16lsb(stream.data(), static_cast<int>(stream.size()));
-    const uint8_t* copy = snd_scope_buffer.load();
-    ASSERT_EQ(snd_scope_bytes.load(), 70);
-    for (size_t i = 0; i < stream.size(); i += 2) {
-        EXPECT_EQ(copy[i], stream[i + 1]) << i;
-        EXPECT_EQ(copy[i + 1], stream[i]) << i;
-    }
-}
-
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "mixer/voice_bank.h"
@@ -126,6 +128,52 @@ TEST_P(WavOutput, TruncateCutsFileAndHeader) {
     EXPECT_EQ(file.size(), 44 + data_bytes);
     EXPECT_EQ(le32(file, 40), data_bytes);
     EXPECT_EQ(le32(file, 4), 36 + data_bytes);
+}
+
+// A pipe cannot seek: a stream's header is final before its first sample,
+// and the pump stops at the declared length.
+TEST_P(WavOutput, StreamOfADeclaredLengthIsWrittenInOrder) {
+    const RateCase& c = GetParam();
+    constexpr uint32_t declared = 5000;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);  // 44 + 10000 bytes fit in its buffer, no reader needed
+    ASSERT_EQ(snd_select_wav_fd(ends[1], c.rate, declared), 1) << device_error;
+    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
+    snd_start(50);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(wav_output_pump(), 1);
+    EXPECT_EQ(wav_output_samples(), declared);
+    EXPECT_EQ(wav_output_truncate(declared), 1);
+    EXPECT_EQ(wav_output_truncate(declared - 1), 0) << "a stream cannot be cut";
+    snd_stop();
+
+    const uint32_t block = c.bits / 8;
+    std::vector<uint8_t> got(44 + declared * block + 1);
+    size_t size = 0;
+    for (ssize_t n = 0; (n = read(ends[0], got.data() + size, got.size() - size)) > 0;)
+        size += static_cast<size_t>(n);
+    close(ends[0]);
+    ASSERT_EQ(size, 44 + declared * block);
+    EXPECT_EQ(le32(got, 4), 36 + declared * block);
+    EXPECT_EQ(le32(got, 40), declared * block);
+    std::vector<uint8_t> expected = callback_reference(3);
+    if (block == 2) {
+        for (size_t i = 0; i < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+    }
+    EXPECT_TRUE(std::equal(got.begin() + 44, got.begin() + static_cast<long>(size), expected.begin()));
+}
+
+TEST_P(WavOutput, StreamClosedShortOfItsLengthFails) {
+    const RateCase& c = GetParam();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(snd_select_wav_fd(ends[1], c.rate, 3000), 1) << device_error;
+    snd_ticks_per_second = 50;
+    ASSERT_EQ(wav_output_pump(), 1);
+    snd_stop();
+    close(ends[0]);
+    EXPECT_EQ(wav_output_good(), 0);
+    EXPECT_STREQ(device_error, "cannot finish WAV stream: it ends before the length its header declares");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, WavOutput,

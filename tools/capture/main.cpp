@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "glim_version.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/options.h"
 
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(CAPTURE_USAGE, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("glimmerfall-capture (Glimmerfall) %s\n", GLIM_VERSION);
         return 0;
     }
     return capture_run(options);

@@ -39,7 +39,8 @@ const char* const CAPTURE_USAGE =
     "  --song FILE         another module than tavrel2.mod\n"
     "  --timing            print the cost of a frame per order, against an empty\n"
     "                      frame (clear and swap)\n"
-    "  --help              this text\n"
+    "  --version           the version\n"
+    "  --help, -h          this text\n"
     "\n"
     "Song positions are order x 100 + row. Every frame from the start of the song\n"
     "is drawn (later frames depend on earlier ones); only the range is recorded.\n";
@@ -169,6 +170,8 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         bool ok = true;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--timing") {
             o.timing = true;
         } else if (arg == "--fps") {
@@ -215,7 +218,7 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         }
         if (!ok) return false;
     }
-    if (!o.help && !check(o, error)) return false;
+    if (!o.help && !o.version && !check(o, error)) return false;
     *options = std::move(o);
     return true;
 }

@@ -33,6 +33,7 @@ struct CaptureOptions {
     std::string song = "tavrel2.mod";
     bool timing = false;
     bool help = false;
+    bool version = false;
 };
 
 // Reads argv into `options`. On a mistake returns false and leaves a one-line

@@ -1,17 +1,25 @@
 // modrender: renders a module to a WAV file through the demo's own sound path
 // (the front, the replayer and the mixer, with the WAV output in place of SDL
 // audio), so the file holds exactly the samples the demo would play.
+//
+// A render is a short process, so what it costs to start counts: this file
+// and the sound code below it use nothing of the C++ library that lives in a
+// shared library (no std::string, containers, streams, clocks or exceptions)
+// and nothing of libm, and the program loads libc alone.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <ctime>
 
+#include "glim_version.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "stream/front.h"
@@ -19,13 +27,17 @@
 #include "stream/output_modes.h"
 #include "stream/schedule.h"
 #include "stream/wav_output.h"
+#include "tools/modrender/output_target.h"
 #include "tools/modrender/song_watch.h"
 
 namespace {
 
-constexpr int32_t TICKS_PER_SECOND = 50;          // the demo's tick rate
-constexpr double LONGEST_SONG_SECONDS = 20 * 60;  // a song that never loops back stops here
+constexpr int32_t TICKS_PER_SECOND = 50;        // the demo's tick rate
+constexpr int64_t LONGEST_SONG_SECONDS = 1200;  // a song that never loops back stops here
 constexpr double LONGEST_RENDER_SECONDS = 10 * 3600;
+constexpr int EXIT_USAGE = 2;
+constexpr size_t FIRST_READ_BYTES = 65536;  // for an input whose size is not known
+constexpr int64_t PROGRESS_EVERY_NS = 200000000;
 
 const char* const USAGE =
     "usage: modrender IN.mod OUT.wav [--rate 44100|22050] [--seconds S]\n"
@@ -34,7 +46,14 @@ const char* const USAGE =
     "WAV file: 44100 Hz signed 16-bit (default) or 22050 Hz unsigned 8-bit.\n"
     "Without --seconds the song is rendered once through: up to the first row\n"
     "that returns to an order entry already played, and 20 minutes at most.\n"
-    "With --seconds exactly S seconds are rendered, looping as the song does.\n";
+    "With --seconds exactly S seconds are rendered, looping as the song does.\n"
+    "\n"
+    "OUT may be a file (replaced only once the render is complete), a symbolic\n"
+    "link (the file it leads to is written), a named pipe or a character device\n"
+    "(written straight through), or - for standard output.\n"
+    "\n"
+    "  --version    print the version and exit\n"
+    "  --help, -h   print this text and exit\n";
 
 struct Options {
     const char* in = nullptr;
@@ -46,23 +65,26 @@ struct Options {
 SongWatch watch;
 void watch_tick() { song_watch_tick(watch); }
 
-[[noreturn]] void usage_error(const char* message) {
-    std::fprintf(stderr, "modrender: %s\n%s", message, USAGE);
-    std::exit(2);
+[[noreturn]] void usage_error(const char* message, const char* detail = "") {
+    std::fprintf(stderr, "modrender: %s%s\n%s", message, detail, USAGE);
+    std::exit(EXIT_USAGE);
 }
 
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(USAGE, stdout);
             std::exit(0);
-        } else if (arg == "--rate" || arg == "--seconds") {
-            if (i + 1 >= argc) usage_error((arg + " needs a value").c_str());
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::printf("modrender (Glimmerfall) %s\n", GLIM_VERSION);
+            std::exit(0);
+        } else if (std::strcmp(arg, "--rate") == 0 || std::strcmp(arg, "--seconds") == 0) {
+            if (i + 1 >= argc) usage_error(arg, " needs a value");
             const char* value = argv[++i];
             char* end = nullptr;
-            if (arg == "--rate") {
+            if (std::strcmp(arg, "--rate") == 0) {
                 const long rate = std::strtol(value, &end, 10);
                 const bool streamed =
                     rate == static_cast<int32_t>(rate) && snd_output_mode_at(static_cast<int32_t>(rate)) >= 0;
@@ -74,12 +96,12 @@ Options parse(int argc, char** argv) {
                     usage_error("--seconds must be a number above 0 and at most 36000");
                 }
             }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            usage_error(("unknown option " + arg).c_str());
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            usage_error("unknown option ", arg);
         } else if (o.in == nullptr) {
-            o.in = argv[i];
+            o.in = arg;
         } else if (o.out == nullptr) {
-            o.out = argv[i];
+            o.out = arg;
         } else {
             usage_error("too many file names");
         }
@@ -88,90 +110,165 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Reads the whole file, whatever its size, with a zeroed tail the loader does
-// not see. Empty on failure, with the reason in `error`.
-bool read_whole(const char* path, std::vector<uint8_t>& image, size_t& size, std::string& error) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        error = std::strerror(errno);
+// The whole module file, whatever its size. The replayer plays the samples
+// where they lie, so it lives as long as the render.
+struct ModuleImage {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+
+    ModuleImage() = default;
+    ModuleImage(const ModuleImage&) = delete;
+    ModuleImage& operator=(const ModuleImage&) = delete;
+    ~ModuleImage() { std::free(bytes); }
+};
+
+bool read_whole(const char* path, ModuleImage& image, const char*& why) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    struct stat info {};
+    size_t capacity = FIRST_READ_BYTES;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<size_t>(info.st_size) + 1;
+    auto* bytes = static_cast<uint8_t*>(std::malloc(capacity));
+    size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            capacity *= 2;
+            auto* grown = static_cast<uint8_t*>(bytes != nullptr ? std::realloc(bytes, capacity) : nullptr);
+            if (grown == nullptr) std::free(bytes);
+            bytes = grown;
+        }
+        if (bytes == nullptr) {
+            why = std::strerror(ENOMEM);
+            close(fd);
+            return false;
+        }
+        const ssize_t got = read(fd, bytes + size, capacity - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            std::free(bytes);
+            close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        size += static_cast<size_t>(got);
     }
-    const bool failed = std::ferror(f) != 0;
-    const int saved_errno = errno;
-    std::fclose(f);
-    if (failed) {
-        error = std::strerror(saved_errno);
-        return false;
-    }
-    size = bytes.size();
-    image = std::move(bytes);
+    close(fd);
+    image.bytes = bytes;
+    image.size = size;
     return true;
 }
 
+int64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 void show_progress(uint32_t samples, int32_t rate) {
-    std::fprintf(stderr, "\rmodrender: %7.1f s  order %3d  row %2d ", static_cast<double>(samples) / rate,
+    const uint32_t tenths = static_cast<uint32_t>(uint64_t{samples} * 10 / static_cast<uint32_t>(rate));
+    std::fprintf(stderr, "\rmodrender: %5u.%u s  order %3d  row %2d ", tenths / 10, tenths % 10,
                  pt_position.load(), pt_row.load());
+}
+
+// Where the song first loops back, in samples from the start, at most `most`;
+// 0 and `looped` false when it does not by then. Ticks a copy of the module
+// without mixing (the replayer converts its image in place, so the render
+// itself needs the bytes as read). False when the module is refused.
+bool measure_once_through(const ModuleImage& image, uint32_t samples_per_tick, uint32_t most,
+                          bool once_through, uint32_t& keep) {
+    auto* copy = static_cast<uint8_t*>(std::malloc(image.size + 1));
+    if (copy == nullptr) return false;
+    std::memcpy(copy, image.bytes, image.size);
+    nosound_install();  // the voice operations the loader and the ticks call; nothing mixes
+    const bool loaded = snd_load_module(copy, image.size) != 0;
+    if (loaded && once_through) {
+        song_watch_run(watch, most / samples_per_tick + 1);
+        keep = watch.looped
+                   ? static_cast<uint32_t>(std::min<uint64_t>(watch.loop_tick * samples_per_tick, most))
+                   : most;
+    }
+    std::free(copy);
+    return loaded;
+}
+
+int fail(const char* name, const char* what) {
+    std::fprintf(stderr, "modrender: %s: %s\n", name, what);
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    // A closed pipe is a write error to report like any other, not a signal
+    // that ends the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
 
-    std::vector<uint8_t> image;
-    size_t size = 0;
-    std::string error;
-    if (!read_whole(o.in, image, size, error)) {
-        std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.in, error.c_str());
+    ModuleImage image;
+    const char* why_not = nullptr;
+    if (!read_whole(o.in, image, why_not)) {
+        std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.in, why_not);
         return 1;
     }
-    // The render goes to a file beside OUT that replaces it only when complete,
-    // so a failure leaves no output file and an existing OUT untouched.
-    const std::string part = std::string(o.out) + ".part";
-    if (!snd_select_wav_output(part.c_str(), o.rate)) {
-        std::fprintf(stderr, "modrender: %s: %s\n", o.out, device_error);
-        return 1;
+
+    OutputTarget out;
+    char why[OUTPUT_WHY_BYTES];
+    if (!output_open(o.out, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
+    output_abandon_on_signals(out);
+
+    const bool once_through = o.seconds < 0;
+    const uint32_t samples_per_tick = static_cast<uint32_t>(o.rate / TICKS_PER_SECOND);
+    const auto wanted = static_cast<uint32_t>(once_through ? LONGEST_SONG_SECONDS * o.rate
+                                                           : static_cast<int64_t>(o.seconds * o.rate + 0.5));
+    // A stream's header is written first and final: its length is the one
+    // asked for, or the song's own, found by ticking it through unmixed.
+    int64_t declared = once_through ? WAV_LENGTH_UNKNOWN : int64_t{wanted};
+    uint32_t keep = wanted;
+    if (out.kind == OutputKind::STREAM) {
+        if (!measure_once_through(image, samples_per_tick, wanted, once_through, keep)) {
+            return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+        }
+        declared = keep;
     }
-    if (!snd_load_module(image.data(), size)) {
+
+    const int fd = out.fd;
+    out.fd = -1;  // the WAV output's from here on, and closed by it
+    if (!snd_select_wav_fd(fd, o.rate, declared)) {
+        output_abandon(out);
+        return fail(out.name, device_error);
+    }
+    if (!snd_load_module(image.bytes, image.size)) {
         snd_stop();
-        std::remove(part.c_str());
-        std::fprintf(stderr, "modrender: %s: %s\n", o.in, pt_error != nullptr ? pt_error : "refused");
-        return 1;
+        output_abandon(out);
+        return fail(o.in, pt_error != nullptr ? pt_error : "refused");
     }
 
     song_watch_begin(watch);
     snd_tick_observer.store(watch_tick);
     snd_start(TICKS_PER_SECOND);
 
-    const bool once_through = o.seconds < 0;
-    const double seconds = once_through ? LONGEST_SONG_SECONDS : o.seconds;
-    const auto wanted = static_cast<uint32_t>(std::llround(seconds * o.rate));
-    const uint32_t samples_per_tick = static_cast<uint32_t>(o.rate / TICKS_PER_SECOND);
     const bool progress = isatty(STDERR_FILENO) != 0;
     // The display follows the wall clock: a render runs far faster than real time.
-    const auto progress_every = std::chrono::milliseconds(200);
-    auto next_progress = std::chrono::steady_clock::now();
-    uint32_t keep = wanted;
+    int64_t next_progress = now_ns();
     bool ok = true;
-    while (wav_output_samples() < wanted) {
+    const uint32_t until = out.kind == OutputKind::STREAM ? keep : wanted;
+    while (wav_output_samples() < until) {
         if (!wav_output_pump()) {
             ok = false;
             break;
         }
         if (once_through && watch.looped) {
             // Tick t starts at sample t x samples_per_tick: end exactly there.
-            keep = static_cast<uint32_t>(watch.loop_tick) * samples_per_tick;
+            keep = static_cast<uint32_t>(std::min<uint64_t>(watch.loop_tick * samples_per_tick, wanted));
             break;
         }
-        if (progress && std::chrono::steady_clock::now() >= next_progress) {
+        if (progress && now_ns() >= next_progress) {
             show_progress(wav_output_samples(), o.rate);
-            next_progress += progress_every;
+            next_progress += PROGRESS_EVERY_NS;
         }
     }
     if (ok) ok = wav_output_truncate(keep) != 0;
@@ -180,24 +277,24 @@ int main(int argc, char** argv) {
     snd_tick_observer.store(nullptr);
     if (progress) std::fputs("\r\033[K", stderr);
     if (!ok || !wav_output_good()) {
-        std::remove(part.c_str());
-        std::fprintf(stderr, "modrender: %s: %s\n", o.out, device_error);
-        return 1;
+        output_abandon(out);
+        return fail(out.name, device_error);
     }
-    if (std::rename(part.c_str(), o.out) != 0) {
-        std::fprintf(stderr, "modrender: cannot write %s: %s\n", o.out, std::strerror(errno));
-        std::remove(part.c_str());
-        return 1;
-    }
+    if (!output_commit(out, why)) return fail(out.name, why);
 
-    const double length = static_cast<double>(rendered) / o.rate;
-    const char* why = !once_through  ? "length asked for reached"
-                      : watch.looped ? "song looped back"
-                                     : "20-minute limit reached";
-    std::string ending = why;
-    if (once_through && watch.looped) ending += " to entry " + std::to_string(watch.loop_entry);
-    std::fprintf(stderr, "modrender: %s: %d:%06.3f (%.3f s) at %d Hz, %d order entries played; %s\n", o.out,
-                 static_cast<int>(length / 60), std::fmod(length, 60.0), length, o.rate,
-                 once_through ? watch.entries_played : watch.entry_starts, ending.c_str());
+    const bool looped = once_through && watch.looped && watch.loop_tick * samples_per_tick <= wanted;
+    const char* ending = !once_through ? "length asked for reached"
+                         : looped      ? "song looped back to entry "
+                                       : "20-minute limit reached";
+    char entry[16] = "";
+    if (looped) std::snprintf(entry, sizeof entry, "%d", watch.loop_entry);
+    const int32_t entries = once_through ? watch.entries_played : watch.entry_starts;
+    const uint64_t ms =
+        (uint64_t{rendered} * 1000 + static_cast<uint32_t>(o.rate) / 2) / static_cast<uint32_t>(o.rate);
+    std::fprintf(stderr, "modrender: %s: %u:%02u.%03u (%u.%03u s) at %d Hz, %d order %s played; %s%s\n",
+                 out.name, static_cast<unsigned>(ms / 60000), static_cast<unsigned>(ms / 1000 % 60),
+                 static_cast<unsigned>(ms % 1000), static_cast<unsigned>(ms / 1000),
+                 static_cast<unsigned>(ms % 1000), o.rate, entries, entries == 1 ? "entry" : "entries",
+                 ending, entry);
     return 0;
 }

@@ -45,3 +45,11 @@ void song_watch_tick(SongWatch& watch) {
     watch.prev_row = row;
     watch.prev_cells = cells;
 }
+
+void song_watch_run(SongWatch& watch, uint64_t most_ticks) {
+    song_watch_begin(watch);
+    while (!watch.looped && watch.ticks < most_ticks) {
+        pt_playtick();
+        song_watch_tick(watch);
+    }
+}

@@ -32,3 +32,8 @@ void song_watch_begin(SongWatch& watch);
 
 // To be run after every tick (from snd_tick_observer).
 void song_watch_tick(SongWatch& watch);
+
+// Plays the song that snd_load_module has just made ready tick by tick, with
+// nothing mixed, until it loops back or `most_ticks` ticks have run: the
+// watch then holds what a render would have seen by that point.
+void song_watch_run(SongWatch& watch, uint64_t most_ticks);

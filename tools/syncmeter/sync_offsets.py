@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Picture-minus-sound offsets from a grab of the window and the sink's monitor.
 
-usage: sync_offsets.py RECORDING.nut SPLIT RENDER.wav
+usage: sync_offsets.py RECORDING.nut SPLIT RENDER.wav [--click TIME]
 
 RECORDING.nut is what sync-meter.sh recorded with one ffmpeg process: the
 window at 60 frames a second and the monitor, both stamped on the same wall
@@ -12,7 +12,10 @@ render of the demo's song.
 Picture: a flash's grey level follows a known curve from its start (the
 demo's 0.5 cos(e pi / 100 - 0.2), flashclick's at twice the height), so each
 grabbed frame on the falling part dates the flash's start within a fraction
-of a millisecond, whatever the frame rate. Sound: flashclick's clicks are
+of a millisecond, whatever the frame rate. A flash that no frame shows on its
+falling part (a picture slower than 20 frames a second may show it only in
+its first frame, drawn at its start) is dated by that first frame, to within
+half a grab period. Sound: flashclick's clicks are
 dated by their first loud sample; the demo's beats by finding the song in the
 recording (cross-correlation with the render), counting rows from there
 (speed 6 at 50 ticks a second: 5292 samples a row), and finding each beat's
@@ -21,8 +24,16 @@ own half second of the render near that place. Only the beats of orders
 would change the grey level.
 
 Prints the calibration (the chain's own offset) and the demo's offsets per
-beat less that, as median, p5 and p95, and the p95 of their size.
+beat less that, as median, p5 and p95, and the p95 of their size. Then the
+gaps in the demo's sound: silences in the recording where the render has
+sound, that is where playback ran dry (their length, and whether it is a whole
+number of 512-sample blocks, the size a browser's output asks for); how many
+grabbed frames differ from the one before, per order of the song (the rate at
+which the picture changes, at most the grab's 60); and, with --click (the
+wall-clock time of the click that started a page), the time from that click
+to the song's first sound.
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -35,12 +46,18 @@ from compare_recording import correlate, read_reference  # noqa: E402
 
 RATE = 44100
 WIDTH, HEIGHT = 640, 480
-PATCH = 8
+PATCH = 6
+INSET = 2  # off the very edge: a browser's window may end a pixel short of the grab
 PI_OVER_100 = 0.031415926535897934
 ROW_SAMPLES = 6 * RATE // 50
 ROWS_PER_ORDER = 64
+LAST_ROW = 18 * ROWS_PER_ORDER + 48  # the demo ends past position 1847
+SILENT_LEVEL = 2      # |sample| at or below this is silence (1 LSB of conversion)
+SHORTEST_GAP = 128    # samples: a browser's render quantum
+BLOCK = 512
 MEASURED_ORDERS = (2, 4)
 LIT = 0.03          # a frame brighter than this belongs to a flash
+GRAB_PERIOD = 1 / 60  # seconds between grabbed frames
 USABLE = (0.1, 0.95)  # cos values that date a frame without ambiguity
 
 
@@ -63,22 +80,28 @@ def frame_times(path):
 
 
 def frame_levels(path):
-    """Per frame, the darkest of the four corner patches, 0 to 1 (meshes only add light)."""
+    """Per frame, the darkest of the four corner patches, 0 to 1 (meshes only add light),
+    and whether the frame differs from the one grabbed before it."""
     process = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo",
                                 "-pix_fmt", "gray", "-fps_mode", "passthrough", "-"],
                                stdout=subprocess.PIPE)
     levels = []
+    changed = []
     size = WIDTH * HEIGHT
+    previous = b""
+    near, far = INSET, INSET + PATCH
     while True:
         data = process.stdout.read(size)
         if len(data) < size:
             break
         frame = np.frombuffer(data, dtype=np.uint8).reshape(HEIGHT, WIDTH)
-        corners = [frame[:PATCH, :PATCH], frame[:PATCH, -PATCH:], frame[-PATCH:, :PATCH],
-                   frame[-PATCH:, -PATCH:]]
+        corners = [frame[near:far, near:far], frame[near:far, -far:-near], frame[-far:-near, near:far],
+                   frame[-far:-near, -far:-near]]
         levels.append(min(float(c.mean()) for c in corners) / 255.0)
+        changed.append(data != previous)
+        previous = data
     process.wait()
-    return np.array(levels)
+    return np.array(levels), np.array(changed)
 
 
 def audio(path):
@@ -119,6 +142,7 @@ def flash_starts(times, levels, height):
             k += 1
             continue
         estimates = []
+        first = k
         while k < count and levels[k] > LIT:
             c = levels[k] / height
             if USABLE[0] <= c <= USABLE[1]:
@@ -127,6 +151,11 @@ def flash_starts(times, levels, height):
             k += 1
         if estimates:
             starts.append(float(np.median(estimates)))
+        elif levels[first] / height > USABLE[1]:
+            # A slow picture may show a flash in one frame only, its first,
+            # drawn at its very start: that frame appeared within the grab
+            # period before it was grabbed.
+            starts.append(float(times[first]) - GRAB_PERIOD / 2)
     return np.array(starts)
 
 
@@ -140,8 +169,8 @@ def click_times(when, sound, until):
     return np.array([t for t in (when(i) for i in clicks) if t < until])
 
 
-def beat_times(when, sound, since, render):
-    """The demo's beat rows of the measured orders, found after `since`."""
+def song_start(when, sound, since, render):
+    """Where the render's first sample lies in the recording, after `since`."""
     first = 0
     while first < len(sound) and when(first) < since:
         first += RATE // 10
@@ -149,7 +178,11 @@ def beat_times(when, sound, since, render):
     span = sound[first:first + 30 * RATE + len(part)]
     if len(span) < len(part):
         fail("the recording ends before the demo's song")
-    found = first + int(np.argmax(correlate(span, part)))
+    return first + int(np.argmax(correlate(span, part)))
+
+
+def beat_times(when, sound, found, render):
+    """The demo's beat rows of the measured orders, from the song's start `found`."""
     # Each beat is found on its own, near where the last one was: a stream
     # that underran plays the rest of the song late, and the beats with it.
     beats = []
@@ -169,15 +202,63 @@ def beat_times(when, sound, since, render):
     return np.array(beats)
 
 
-def pair(pictures, sounds, most):
-    """Each sound with the picture nearest to it, when within `most` seconds."""
+def runs(silent):
+    """(start, length) of every run of True in `silent`."""
+    edges = np.diff(np.concatenate(([0], silent.astype(np.int8), [0])))
+    starts, ends = np.flatnonzero(edges == 1), np.flatnonzero(edges == -1)
+    return list(zip(starts, ends - starts))
+
+
+def gaps(sound, found, render):
+    """Silences of the recording, after the song's start, where the render has
+    sound: (sample in the recording, length). Each one delays the rest."""
+    end = min(len(sound), found + LAST_ROW * ROW_SAMPLES - RATE)
+    found_gaps = []
+    delay = 0
+    for start, length in runs(np.abs(sound[found:end]) <= SILENT_LEVEL):
+        if length < SHORTEST_GAP:
+            continue
+        at = start - delay
+        if np.max(np.abs(render[at:at + length]), initial=0) > 8 * SILENT_LEVEL:
+            found_gaps.append((found + start, length))
+            delay += length
+    return found_gaps
+
+
+def order_rates(times, changed, when, found, lead, until):
+    """Per order: (order, grabbed frames a second, changed frames a second),
+    for the orders whose pictures lie wholly in the grab before `until`."""
+    rates = []
+    for order in range(19):
+        rows = min(ROWS_PER_ORDER, LAST_ROW - order * ROWS_PER_ORDER)
+        begin = when(found + order * ROWS_PER_ORDER * ROW_SAMPLES) + lead
+        end = when(found + (order * ROWS_PER_ORDER + rows) * ROW_SAMPLES) + lead
+        if end > until:
+            break
+        inside = (times >= begin) & (times < end)
+        rates.append((order, inside.sum() / (end - begin), (inside & changed).sum() / (end - begin)))
+    return rates
+
+
+def lead(pictures, first_beat, most=0.4):
+    """Picture minus sound of the first beat of the first measured order, whose
+    order before has no flashes: its flash is the first one from `most` seconds
+    before it on. With it the other beats are paired without aliasing, however
+    far (beyond half the 480 ms between beats) the picture is from the sound."""
+    near = pictures[(pictures >= first_beat - most) & (pictures <= first_beat + most)]
+    return float(near[0] - first_beat) if len(near) else 0.0
+
+
+def pair(pictures, sounds, most, expected=0.0):
+    """Each sound with the picture nearest to it, `expected` seconds after it
+    give or take `most`; the offsets, picture minus sound."""
     offsets = []
-    for t in sounds:
+    for t in sounds + expected:
         if len(pictures) == 0:
             break
         nearest = pictures[np.argmin(np.abs(pictures - t))]
         if abs(nearest - t) <= most:
-            offsets.append(nearest - t)
+            offsets.append(nearest - t + expected)
     return np.array(offsets)
 
 
@@ -188,33 +269,58 @@ def summary(offsets_ms):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__.strip())
-        return 0 if len(sys.argv) == 2 else 1
-    recording, split, render_path = sys.argv[1], float(sys.argv[2]), sys.argv[3]
-    times, levels = frame_times(recording), frame_levels(recording)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("recording")
+    parser.add_argument("split", type=float)
+    parser.add_argument("render")
+    parser.add_argument("--click", type=float, help="wall-clock time of the click that started a page")
+    args = parser.parse_args()
+    times = frame_times(args.recording)
+    levels, changed = frame_levels(args.recording)
     count = min(len(times), len(levels))
-    times, levels = times[:count], levels[:count]
-    when, sound = audio(recording)
+    times, levels, changed = times[:count], levels[:count], changed[:count]
+    when, sound = audio(args.recording)
+    split = args.split
 
     clicks = click_times(when, sound, split)
     before = times < split
     calibration_offsets = pair(flash_starts(times[before], levels[before], 1.0), clicks, 0.2) * 1000
     if len(calibration_offsets) < 5:
-        fail(f"{recording}: only {len(calibration_offsets)} of flashclick's flashes met their clicks")
+        fail(f"{args.recording}: only {len(calibration_offsets)} of flashclick's flashes met their clicks")
     chain = float(np.median(calibration_offsets))
     print(f"calibration: {len(calibration_offsets)} of {len(clicks)} clicks met their flash; chain "
           f"{summary(calibration_offsets)}")
 
-    beats = beat_times(when, sound, split, read_reference(render_path))
+    render = read_reference(args.render)
+    found = song_start(when, sound, split, render)
+    beats = beat_times(when, sound, found, render)
     after = ~before
-    offsets = pair(flash_starts(times[after], levels[after], 0.5), beats, 0.2) * 1000 - chain
+    flashes = flash_starts(times[after], levels[after], 0.5)
+    raw = pair(flashes, beats, 0.2, lead(flashes, beats[0]) if len(beats) else 0.0) * 1000
+    offsets = raw - chain
     if len(offsets) < 5:
-        fail(f"{recording}: only {len(offsets)} of the demo's flashes met their beats")
+        fail(f"{args.recording}: only {len(offsets)} of the demo's flashes met their beats")
     print(f"demo: {len(offsets)} of {len(beats)} beats of orders "
           f"{' and '.join(map(str, MEASURED_ORDERS))} dated; picture minus sound, less the chain: "
           f"{summary(offsets)}")
     print("offsets ms: " + " ".join(f"{o:+.1f}" for o in offsets))
+
+    heard = min(len(sound), found + LAST_ROW * ROW_SAMPLES) - found
+    holes = gaps(sound, found, render)
+    blocks = sum(1 for _, length in holes if length % BLOCK == 0)
+    print(f"gaps: {len(holes)} in {heard / RATE:.1f} s of the song, {blocks} of them whole "
+          f"{BLOCK}-sample blocks" + (": " if holes else ""))
+    for at, length in holes:
+        row = (at - found) // ROW_SAMPLES
+        print(f"  at order {row // ROWS_PER_ORDER:2d} row {row % ROWS_PER_ORDER:2d}: {length} samples "
+              f"({length * 1000 / RATE:.1f} ms)")
+
+    print("picture changes per order (frames a second: grabbed, changed):")
+    for order, grabbed, differing in order_rates(times[after], changed[after], when, found,
+                                                  float(np.median(raw)) / 1000, times[-1]):
+        print(f"  order {order:2d}: {grabbed:5.1f} {differing:5.1f}")
+    if args.click is not None:
+        print(f"click to sound: {(when(found) - args.click) * 1000:.0f} ms")
     return 0
 
 

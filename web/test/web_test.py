@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""The page in headless Chromium, against what the native programs make.
+
+Prints one line per check and a total; exit status 1 when a check fails.
+web/test/web_test.sh runs it with everything it needs.
+"""
+import argparse
+import base64
+import io
+import os
+import sys
+import time
+import wave
+
+import numpy as np
+from PIL import Image
+from selenium.webdriver.common.keys import Keys
+
+from browser import Browser, one_line
+
+CAPTION = "Glimmerfall by Brindlemoor"
+TOLERANCE = 8  # levels, in any channel
+MOST_DIFFERING = 0.01  # of the pixels
+LOG_BYTES = 8 * 4096  # the first eight callbacks' buffers
+MINUTE_BYTES = 60 * 44100 * 2  # the song's first minute
+STILL_ORDERS = range(19)  # 7 and 10 too, which draw over the frames before
+STILL_ROW = 34
+STATUS = 'document.getElementById("status").textContent'
+SHOWN = 'document.getElementById("{}").getClientRects().length > 0'
+
+results = {"passed": 0, "failed": 0}
+
+
+def check(ok, what):
+    print(f"{'ok  ' if ok else 'FAIL'} {what}", flush=True)
+    results["passed" if ok else "failed"] += 1
+
+
+def with_browser(what, flags, body, args):
+    """Runs body with a fresh browser; a failure fails the check `what` and
+    shows what the page showed."""
+    browser = None
+    try:
+        browser = Browser(flags)
+        body(browser, args)
+    except Exception as error:
+        check(False, f"{what}: {one_line(error)}")
+        if browser is not None and browser.driver is not None:
+            try:
+                url, title, state, line = browser.evaluate(
+                    '[location.href, document.title, document.body && document.body.dataset.state,'
+                    ' (document.getElementById("status") || {}).textContent]')
+                print(f'     page: {url}, title "{title}", state {state}, status "{line}"')
+            except Exception as seen:
+                print(f"     page: unreadable ({one_line(seen)})")
+            lines = browser.console()
+            if lines:
+                print("     console: " + " | ".join(lines[-5:]))
+    finally:
+        if browser is not None:
+            browser.close()
+
+
+def rgb(png, name):
+    try:
+        return np.asarray(Image.open(io.BytesIO(png)).convert("RGB"), dtype=np.int16)
+    except OSError as error:
+        raise ValueError(f"{name}: {one_line(error)}") from None
+
+
+def differing(web, native, what):
+    """Pixels that differ by more than TOLERANCE in any channel."""
+    if web.shape != native.shape:
+        raise ValueError(f"{what}: the page shows {web.shape[1]} x {web.shape[0]} pixels, "
+                         f"the native capture {native.shape[1]} x {native.shape[0]}")
+    return int((np.abs(web - native) > TOLERANCE).any(axis=2).sum())
+
+
+def wav_data(path, size):
+    """The first `size` bytes of a WAV file's samples, as they stand in the file."""
+    try:
+        with wave.open(path) as wav:
+            return wav.readframes(size // (wav.getsampwidth() * wav.getnchannels()))
+    except (OSError, EOFError, wave.Error) as error:
+        raise ValueError(f"{path}: {one_line(error)}") from None
+
+
+def still_frames(browser, args):
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    for order in STILL_ORDERS:
+        position = order * 100 + STILL_ROW
+        started = time.monotonic()
+        browser.open(f"{args.page}/index.html?at={position}&song={args.song}")
+        browser.wait_for(f'document.title === "done {position}"', 60, f"position {position}")
+        shot = browser.screenshot("canvas")
+        if args.keep:
+            with open(os.path.join(args.keep, f"{position}.png"), "wb") as out:
+                out.write(shot)
+        web = rgb(shot, f"screenshot of {position}")
+        with open(os.path.join(args.shots, f"{position}.png"), "rb") as native_file:
+            native = rgb(native_file.read(), f"{position}.png")
+        count = differing(web, native, f"position {position}")
+        pixels = web.shape[0] * web.shape[1]
+        check(count / pixels <= MOST_DIFFERING,
+              f"{args.song}, order {order:2}, position {position}: {count} of {pixels} pixels "
+              f"({count / pixels * 100:.3f} %) more than {TOLERANCE} levels from the native capture "
+              f"[{time.monotonic() - started:.1f} s]")
+    # A refused position says why on the page itself, not only in the title.
+    for position, why in (("1900", "positions 0 to 1847"), ("abc", "takes a song position")):
+        browser.open(f"{args.page}/index.html?at={position}")
+        browser.wait_for(f'document.title === "refused {position}"', 30, f"position {position}")
+        line, shown = browser.evaluate(f"[{STATUS}, {SHOWN.format('status')}]")
+        check(why in line and shown,
+              f'position {position} is refused on the page: "{line}"' + ("" if shown else " (not shown)"))
+
+
+def check_first_sound(browser, args, run, size, what, seconds):
+    """The first `size` bytes the page played, against modrender's render."""
+    browser.wait_for(f"Module._web_audio_log_bytes() >= {size}", seconds, f"{what} of the {run}")
+    played = b"".join(base64.b64decode(browser.evaluate(
+        f"btoa(String.fromCharCode(...HEAPU8.subarray(Module._web_audio_log() + {at},"
+        f" Module._web_audio_log() + {min(size, at + LOG_BYTES)})))")) for at in range(0, size, LOG_BYTES))
+    rendered = wav_data(args.wav, size)
+    first_difference = next((i for i, (a, b) in enumerate(zip(played, rendered)) if a != b), None)
+    if first_difference is not None:
+        seen = (f"at byte {first_difference}, sample {first_difference // 2} "
+                f"(page {played[first_difference]}, modrender {rendered[first_difference]})")
+    elif len(played) != size or len(rendered) != size:
+        first_difference = min(len(played), len(rendered))
+        seen = f"in length: page {len(played)} bytes, modrender {len(rendered)}"
+    check(first_difference is None,
+          f"{run}: {what} ({size} bytes) are modrender's first {size // 2} samples"
+          if first_difference is None else f"{run}: the sound differs from modrender's render {seen}")
+
+
+def live(browser, args):
+    browser.open(f"{args.page}/index.html")
+    browser.wait_for('!document.getElementById("start").hidden', 30, "the click-to-start prompt")
+    title = browser.evaluate("document.title")
+    check(title == CAPTION, f'the page\'s title is "{CAPTION}"' + ("" if title == CAPTION else f': "{title}"'))
+    # Before the click the page says what it is, that it plays sound, and its keys.
+    intro = " ".join(browser.evaluate('document.getElementById("start").innerText').split())
+    check(all(words in intro for words in (CAPTION, "real-time demo", "its own music", "plays sound",
+                                           "Escape", "F", "full screen")),
+          f'before the click the page tells what it is, its sound and its keys: "{intro}"')
+    browser.click("start")
+    browser.wait_for('document.body.dataset.state === "running"', 10, "the start")
+    check_first_sound(browser, args, "first run", LOG_BYTES, "the first 8 audio buffers", 20)
+    # The full-screen button shows while the pointer moves, and goes when it rests.
+    browser.move_pointer("canvas", 80, -60)
+    browser.wait_for(SHOWN.format("fullscreen"), 2, "the button while the pointer moves")
+    browser.wait_for(f"!({SHOWN.format('fullscreen')})", 6, "the button gone when the pointer rests")
+    check(True, "the full-screen button shows while the pointer moves, and only then")
+    # The whole first minute, played in real time: no buffer lost, repeated or changed.
+    check_first_sound(browser, args, "first run", MINUTE_BYTES, "the song's first minute", 90)
+    rate = browser.evaluate("Module.frameRate()")
+    callbacks = browser.evaluate("Module._web_audio_callbacks()")
+    check(rate > 0, f"frames run in real time: {rate:.1f} frames a second in headless Chromium")
+    check(callbacks > 8 + 5, f"audio callbacks go on: {callbacks} after the first frames' seconds")
+    browser.press(Keys.ESCAPE)
+    browser.wait_for('document.body.dataset.state === "ended"', 10, "the end after Escape")
+    check(True, "Escape ends the demo")
+    # After the end: a line, and a way to play again that starts from the beginning.
+    after = " ".join(browser.evaluate('document.getElementById("ended").innerText').split())
+    check("ended" in after and "Play again" in after,
+          f'after the end the page says so and offers to play again: "{after}"')
+    browser.click("again")
+    browser.wait_for('document.body.dataset.state === "running"', 10, "the second start")
+    check_first_sound(browser, args, "second run", LOG_BYTES, "the first 8 audio buffers", 20)
+    browser.press(Keys.ESCAPE)
+    browser.wait_for('document.body.dataset.state === "ended"', 10, "the end of the second run")
+
+
+def silent(browser, args):
+    browser.open(f"{args.page}/index.html", "delete window.AudioContext; delete window.webkitAudioContext;")
+    browser.wait_for('!document.getElementById("start").hidden', 30, "the click-to-start prompt")
+    line = browser.evaluate(STATUS)
+    browser.click("start")
+    browser.wait_for("Module._web_live_frames() > 30", 20, "frames without sound")
+    check("no Web Audio" in line,
+          f'without Web Audio it says so and plays on the timer: "{line}"')
+
+
+def no_webgl(browser, args):
+    browser.open(f"{args.page}/index.html")
+    browser.wait_for('document.body.dataset.state === "no-webgl"', 20, "the no-WebGL message")
+    line = browser.evaluate(STATUS)
+    check("no WebGL" in line, f'without WebGL the page says so: "{line}"')
+
+
+def main():
+    parser = argparse.ArgumentParser(prog="web_test.py", description=__doc__.split("\n\n")[0],
+                                     epilog=__doc__.split("\n\n", 1)[1])
+    parser.error = lambda message: sys.exit(f"web_test.py: {message} (try --help)")
+    parser.add_argument("--page", required=True, metavar="URL", help="the served folder's address")
+    parser.add_argument("--shots", required=True, metavar="DIR",
+                        help="glimmerfall-capture's pictures P.png of the module NAME")
+    parser.add_argument("--song", required=True, metavar="NAME", help="a module packed into the page")
+    parser.add_argument("--wav", required=True, metavar="FILE", help="modrender's render of the demo's song")
+    parser.add_argument("--keep", metavar="DIR", help="where to leave the browser's pictures")
+    args = parser.parse_args()
+    with_browser("still frames", [], still_frames, args)
+    with_browser("live run", ["--autoplay-policy=user-gesture-required"], live, args)
+    with_browser("silent run", [], silent, args)
+    with_browser("no WebGL", ["--disable-webgl"], no_webgl, args)
+    print(f"web: {results['passed']} passed, {results['failed']} failed")
+    return 0 if results["failed"] == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
