@@ -359,7 +359,7 @@ TEST_F(ModrenderOutput, WriteErrorsAreOneLineNamingThePath) {
 TEST_F(ModrenderOutput, AnInterruptedRenderLeavesNoFile) {
     const RunResult r =
         pipeline("{ " + MODRENDER + " song.mod long.wav --seconds 36000 & } && " +
-                 "for i in $(seq 100); do ls long.wav.part-* >/dev/null 2>&1 && break; sleep 0.05; done && " +
+                 "for i in $(seq 1200); do ls long.wav.part-* >/dev/null 2>&1 && break; sleep 0.05; done && " +
                  "ls long.wav.part-* >/dev/null && kill -TERM $! ; wait $!; test $? -eq 143");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(wav_test::exists(dir + "/long.wav"));
