@@ -8,27 +8,13 @@ set -u
 case_name=$1
 program=$2
 build=$3
-# shellcheck source=../find-window.sh
-. "$(dirname "$0")/../find-window.sh"
+# shellcheck source=../test-lib.sh
+. "$(dirname "$0")/../test-lib.sh"
 
-problems=0
-fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
-
-scratch=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
+scratch_folder e2e
 setup() {
-    rm -rf "$scratch"/*
-    for f in "$build/tests/fast-song.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
-        [ -f "$f" ] || { echo "missing data file $f (the build makes it)" >&2; exit 1; }
-    done
-    cp "$build/tests/fast-song.mod" "$scratch/tavrel2.mod"
-    cp "$build"/{kuutio,pallo,piikit,ratas}.dump "$scratch/"
+    rm -rf "${scratch:?}"/*
+    copy_data_files "$scratch" "$build"
     cp "$program" "$scratch/glimmerfall"
 }
 
@@ -49,18 +35,8 @@ our_lines() { grep '^glimmerfall:' "$scratch/err.txt"; }
 # demo_window: the demo's window, once it shows (within 60 s), or nothing.
 demo_window() { find_window 60 --onlyvisible --name '^Glimmerfall by Brindlemoor$'; }
 
-# gone_within SECONDS: until the demo ($pid) has ended, polling every 20 ms;
-# 1 when it still runs after SECONDS.
-gone_within() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$pid" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.02
-    done
-}
-
 expect_one_empty_line() {
-    [ "$(od -An -c "$scratch/out.txt" | tr -d ' ')" = '\n' ] ||
+    is_one_empty_line "$scratch/out.txt" ||
         fail "standard output is not exactly one newline: $(od -An -c "$scratch/out.txt")"
 }
 
@@ -107,11 +83,10 @@ window)
         kill -0 "$pid" 2>/dev/null || fail "the demo ended by itself within a second"
         timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
         start=$(date +%s%N)
-        timeout 5 xdotool key --window "$window" Escape
         # Escape is counted at the next frame's drain and the demo stops after
         # that frame: well under a second at any sensible frame rate, and the
         # time is printed; the bound only allows for a busy machine.
-        if ! gone_within 30; then
+        if ! press_escape "$window" "$pid" 30; then
             fail "still running 30 s after Escape"
         else
             elapsed_ms=$((($(date +%s%N) - start) / 1000000))
@@ -132,7 +107,7 @@ window)
         pid=$!
         [ -n "$(demo_window)" ] || fail "no window before SIG$signal: $(our_lines)"
         kill -"$signal" "$pid"
-        gone_within 30 || fail "still running 30 s after SIG$signal"
+        ended_within 30 "$pid" || fail "still running 30 s after SIG$signal"
         wait "$pid"
         status=$?
         pid=""
@@ -211,5 +186,4 @@ failures)
     ;;
 esac
 
-[ "$problems" -eq 0 ] || exit 1
-echo "ok: $case_name" >&2
+finish "$case_name"

@@ -16,8 +16,8 @@ set -u
 build=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../find-window.sh
-. "$here/../find-window.sh"
+# shellcheck source=../test-lib.sh
+. "$here/../test-lib.sh"
 
 demo=$build/glimmerfall
 modrender=$build/modrender
@@ -25,8 +25,8 @@ capture=$build/glimmerfall-capture
 song=$build/tests/fast-song.mod
 meshes=(kuutio pallo piikit ratas)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+scratch_folder matrix
+work=$scratch
 
 # ---- inputs ---------------------------------------------------------------
 
@@ -40,11 +40,7 @@ make_mesh() {
 }
 
 # setup DIR: a folder with the base song as tavrel2.mod and the four meshes.
-setup() {
-    mkdir -p "$1"
-    cp "$song" "$1/tavrel2.mod"
-    for m in "${meshes[@]}"; do cp "$build/$m.dump" "$1/"; done
-}
+setup() { copy_data_files "$1" "$build" "$song"; }
 
 # ---- running --------------------------------------------------------------
 
@@ -77,16 +73,7 @@ run_program() {
             if [ -n "$window" ]; then
                 sleep 3
                 kill -0 "$pid" 2>/dev/null && echo "running after 3 s" >"$dir/escape-note"
-                # Should a press not arrive, press again every 2 s while it
-                # runs; a busy machine may take long over a frame.
-                deadline=$((SECONDS + 60))
-                while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-                    xdotool key --window "$window" Escape 2>/dev/null
-                    for _ in $(seq 1 20); do
-                        kill -0 "$pid" 2>/dev/null || break 2
-                        sleep 0.1
-                    done
-                done
+                press_escape "$window" "$pid" 60
             elif kill -0 "$pid" 2>/dev/null; then
                 echo "no window" >"$dir/escape-note"
             fi
@@ -120,7 +107,7 @@ check() {
         problems+="$(cat "$dir/escape-note"); "
     fi
     if [ "$prefix" = glimmerfall ] && [ "${want_stdout:-}" = line ] &&
-        [ "$(od -An -c "$dir/out.txt" | tr -d ' ')" != '\n' ]; then
+        ! is_one_empty_line "$dir/out.txt"; then
         problems+="standard output is not one empty line; "
     fi
     if [ -z "$problems" ]; then

@@ -9,20 +9,10 @@ set -u
 case_name=$1
 build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../find-window.sh
-. "$here/../find-window.sh"
+# shellcheck source=../test-lib.sh
+. "$here/../test-lib.sh"
 
-problems=0
-fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
-
-scratch=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
+scratch_folder install
 prefix=$scratch/prefix
 home=$scratch/home
 mkdir -p "$home"
@@ -70,13 +60,7 @@ share/man/man6/glimmerfall.6.gz"
     else
         sleep 1
         kill -0 "$pid" 2>/dev/null || fail "the installed demo ended by itself within a second"
-        # Should a press not arrive, press again every 2 s while it runs.
-        deadline=$((SECONDS + 30))
-        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-            timeout 5 xdotool key --window "$window" Escape 2>/dev/null
-            for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
-        done
-        kill -0 "$pid" 2>/dev/null && fail "the installed demo still runs 30 s after Escape"
+        press_escape "$window" "$pid" 30 || fail "the installed demo still runs 30 s after Escape"
     fi
     wait "$pid"
     status=$?
@@ -175,5 +159,4 @@ assert len(colours) >= 16, len(colours)
     ;;
 esac
 
-[ "$problems" -eq 0 ] || exit 1
-echo "ok: $case_name" >&2
+finish "$case_name"

@@ -37,6 +37,8 @@
 set -u
 build=$1
 here=$(dirname "$0")
+# shellcheck source=../test-lib.sh
+. "$here/../test-lib.sh"
 # shellcheck source=private-server.sh
 . "$here/private-server.sh"
 
@@ -44,18 +46,18 @@ play_seconds=21
 check_seconds=20
 song=$build/tests/fast-song.mod
 
-work=$(mktemp -d -t glimmer-pulse.XXXXXX)
 demo_pid=""
 record_pid=""
-cleanup() {
+cleanup_first() {
     [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
     [ -n "$record_pid" ] && kill -KILL "$record_pid" 2>/dev/null
     server_stop
     [ -n "${KEEP_SERVER_LOG:-}" ] && cp "$work/server/server.log" "$KEEP_SERVER_LOG"
-    rm -rf "$work"
 }
-trap cleanup EXIT
+scratch_folder pulse
+work=$scratch
 
+# A failure here ends the test at once, with the logs' last lines.
 fail() {
     echo "FAIL: $*" >&2
     for log in "$work/server/server.log" "$work/demo/err.txt" "$work/parec.err"; do
@@ -71,10 +73,7 @@ for program in parec pactl; do
     command -v "$program" >/dev/null || fail "$program is not installed (scripts/install-deps.sh installs it)"
 done
 # The first python3 on PATH may be one without numpy (a pyenv shim, say).
-python=""
-for candidate in python3 /usr/bin/python3; do
-    if "$candidate" -c 'import numpy' 2>/dev/null; then python=$candidate; break; fi
-done
+python=$(python_with_numpy)
 [ -n "$python" ] || fail "no python3 with numpy (Debian package python3-numpy)"
 
 # A raised priority for parec where the system allows it.
@@ -127,9 +126,8 @@ fi
 timeout 120 "$build/modrender" "$song" "$work/render.wav" --seconds $((check_seconds + 10)) \
     >/dev/null 2>"$work/modrender.err" || fail "modrender: $(tail -n 1 "$work/modrender.err")"
 
-mkdir "$work/demo"
-cp "$build/glimmerfall" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/"
-cp "$song" "$work/demo/tavrel2.mod"
+copy_data_files "$work/demo" "$build" "$song"
+cp "$build/glimmerfall" "$work/demo/"
 
 # play: one playback, recorded to $work/heard.raw.
 play() {
