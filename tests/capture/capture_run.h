@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 namespace capture_test {
 
@@ -23,34 +25,13 @@ inline constexpr int RUN_SECONDS = 900;  // a whole fast song takes under 30 s a
 
 inline const std::string FAST_SONG = std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod";
 
-class ScratchDir {
-public:
-    explicit ScratchDir(const char* name) {
-        std::string pattern = std::filesystem::temp_directory_path() / (std::string(name) + ".XXXXXX");
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using test_support::read_text;
+using test_support::ScratchDir;
 
 inline std::string quoted(const std::string& s) {
     std::string q = "'";
     for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct RunResult {

@@ -32,7 +32,7 @@ protected:
         SdlAudioTest::TearDown();
     }
     void load_song() {
-        auto& image = test_songs::keep_alive(test_songs::looping_song());
+        auto& image = test_support::keep_alive(test_songs::looping_song());
         ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     }
 };
