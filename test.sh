@@ -2,7 +2,9 @@
 # Sets up a fresh Debian machine, builds, and runs every test: the normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest,
 # then a short fuzzing run of the module and mesh readers, a ThreadSanitizer
-# run of the sound threads, and the web page in headless Chromium.
+# run of the sound threads, and the web page in headless Chromium. The page's
+# test needs only the normal build and its shared capture, so it runs beside
+# the steps after that one, its output kept in build-web/test/web_test.log.
 set -euo pipefail
 cd "$(dirname "$0")"
 started=$SECONDS
@@ -19,6 +21,13 @@ cmake --build build -j"$jobs"
 step "its tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+step "the page in headless Chromium, beside the rest (build-web/test/web_test.log)"
+mkdir -p build-web/test
+# In a process group of its own: should a step below fail, the group goes.
+setsid web/test/web_test.sh >build-web/test/web_test.log 2>&1 &
+web=$!
+trap 'kill -TERM -- "-$web" 2>/dev/null || true' EXIT
+
 step "the ASan+UBSan build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
@@ -30,6 +39,12 @@ step "fuzzing"
 scripts/fuzz.sh --seconds 30
 step "ThreadSanitizer"
 tests/hardening/tsan.sh
-step "the page in headless Chromium"
-web/test/web_test.sh
+step "waiting for the page's test"
+if ! wait "$web"; then
+    grep -E '^FAIL' build-web/test/web_test.log >&2 || tail -n 30 build-web/test/web_test.log >&2
+    echo "test.sh: the page's test failed; its whole output is in build-web/test/web_test.log" >&2
+    exit 1
+fi
+trap - EXIT
+tail -n 1 build-web/test/web_test.log
 step "all passed"
