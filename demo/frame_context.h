@@ -38,6 +38,14 @@ struct DemoFrameState {
 };
 extern DemoFrameState demo_state;
 
+// The two clocks the passes keep, as a frame at `now` leaves them: a flash
+// frame starts the flash unless one runs, any other frame ends it; the first
+// frame whose grid flies in starts the fly-in, and nothing resets it. The
+// passes call these, and so does a program that steps frames without
+// drawing them (demo_skip_frame).
+void demo_note_flash(bool flash, uint32_t now, DemoFrameState& state);
+void demo_note_fly_in(bool flies_in, uint32_t now, DemoFrameState& state);
+
 // The mesh slots, by the number the scene table uses; loaded at start-up.
 inline constexpr int DEMO_MESH_COUNT = 4;
 extern std::array<MeshObject, DEMO_MESH_COUNT> demo_meshes;

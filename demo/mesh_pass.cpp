@@ -59,7 +59,7 @@ void grid(const FramePlan& plan, DemoFrameState& state) {
     rotate(demo_grid_spin(plan.grid_reversed, demo_now()), 0.0f, 0.0f, 1.0f);
     if (plan.grid_flies_in) {
         // Started once, on the first frame of the order, and never reset.
-        if (state.fly_in_start == DEMO_NO_TIME) state.fly_in_start = demo_clock();
+        demo_note_fly_in(true, demo_clock(), state);
         const uint32_t elapsed = demo_clock() - state.fly_in_start;
         translate(0.0, 0.0, static_cast<double>(elapsed) * FLY_IN_PER_MS);
     }

@@ -1,7 +1,9 @@
 // The three drawing passes of a frame, in the order they run.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "demo/frame_context.h"
 #include "demo/timeline.h"
@@ -22,3 +24,27 @@ uint32_t trail_create_texture();
 // A level of 0 skips the pass. Every GL setting is restored except the
 // projection matrix, which the next frame reloads.
 void trail_pass(float level, uint32_t texture);
+
+inline constexpr int TRAIL_COPIES = 15;
+inline constexpr float TRAIL_GROWTH = 1.02f;  // each copy's size over the one before
+
+// A rectangle of the frame in pixels, from the bottom left, as glScissor takes it.
+struct TrailRect {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+
+// For each copy, the rectangles it is drawn in; none: the copy is not drawn.
+using TrailRegions = std::array<std::vector<TrailRect>, TRAIL_COPIES>;
+
+// Where the copies may change a pixel, worked out by a program that draws
+// many large frames (the capture): called after the frame is copied into the
+// texture, with the frame's size, while it can still be read back. It fills
+// `regions`, or returns false to have every copy drawn whole. Each copy is
+// then drawn once in each of its rectangles, which must not overlap. A
+// copy adds its texels times the level to the frame, clamped: outside the
+// rectangles it must add nothing that shows (black texels, or pixels already
+// white). Null, as in the demo itself: every copy whole.
+extern bool (*trail_clip)(int32_t width, int32_t height, TrailRegions* regions);

@@ -19,6 +19,7 @@
 
 #include "demo/data_files.h"
 #include "demo/passes.h"
+#include "demo/scene_table.h"
 #include "replayer/module.h"
 #include "stream/front.h"
 #include "stream/output.h"
@@ -43,7 +44,11 @@ uint8_t module_image[MODULE_IMAGE_BYTES];
 uint32_t trail_texture = 0;
 int32_t first_tick_mark = SND_TRIGGER_AGE_NEVER;  // trigger age 0 before playback starts
 
-void fail(const char* what, const char* why) { std::fprintf(stderr, "glimmerfall: %s: %s\n", what, why); }
+const char* program_name = "glimmerfall";  // DemoOptions::program of the last start
+
+void fail(const char* what, const char* why) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_name, what, why);
+}
 
 // mend: the file is checked, and the loader learns how many bytes it got.
 bool read_module(const char* path, size_t* size) {
@@ -51,7 +56,7 @@ bool read_module(const char* path, size_t* size) {
     if (file == nullptr) {
         const int error = errno;
         const std::string places = error == ENOENT ? demo_data_places(path) : "";
-        std::fprintf(stderr, "glimmerfall: cannot open %s: %s%s\n", path, std::strerror(error),
+        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, std::strerror(error),
                      places.c_str());
         return false;
     }
@@ -60,7 +65,7 @@ bool read_module(const char* path, size_t* size) {
     const int error = errno;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "glimmerfall: cannot read %s: %s\n", path, std::strerror(error));
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", program_name, path, std::strerror(error));
         return false;
     }
     return true;
@@ -76,7 +81,7 @@ int32_t demo_select_stdin_output() {
     // mend: without an audio device the song would never start and the wait
     // for the first row would never end; play silently from the timer instead.
     // (Not by asking the front again: that would print a second empty line.)
-    std::fprintf(stderr, "glimmerfall: %s: cannot open the audio device; playing without sound\n",
+    std::fprintf(stderr, "%s: %s: cannot open the audio device; playing without sound\n", program_name,
                  device_error != nullptr && device_error[0] != '\0' ? device_error : "SDL audio error");
     snd_select_silent_output();
     return 1;
@@ -133,7 +138,7 @@ void demo_load_meshes() {
         const std::string path = demo_data_path(MESH_FILES[i]);
         if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
         // mend: name the file and go on without it; an empty mesh draws nothing.
-        std::fprintf(stderr, "glimmerfall: %s: missing or refused; going on without it\n", path.c_str());
+        std::fprintf(stderr, "%s: %s: missing or refused; going on without it\n", program_name, path.c_str());
     }
 }
 
@@ -142,6 +147,7 @@ void demo_create_trail_texture() { trail_texture = trail_create_texture(); }
 void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
+    program_name = options.program;
     open_missing_standard_streams();
     // mend: SDL, the module and the display are checked; each failure is one
     // line on standard error and start-up gives up. Audio is brought up apart
@@ -157,8 +163,10 @@ int32_t demo_start(const DemoOptions& options) {
     // mend: SDL turns SIGINT and SIGTERM into a quit event, which the demo
     // ignores as it ignores a window close. Giving both signals back their
     // default action lets Ctrl-C in the terminal or a plain kill still end it.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    if (options.default_signals) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
     size_t module_size = 0;
     const std::string module_path = demo_data_path(options.module_path);
     if (!read_module(module_path.c_str(), &module_size)) {
@@ -171,7 +179,7 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     if (snd_load_module(module_image, module_size) == 0) {
-        std::fprintf(stderr, "glimmerfall: %s refused: %s\n", module_path.c_str(),
+        std::fprintf(stderr, "%s: %s refused: %s\n", program_name, module_path.c_str(),
                      pt_error != nullptr ? pt_error : "unknown reason");
         SDL_Quit();
         return 0;
@@ -223,6 +231,22 @@ void demo_draw_sound(const FrameSound& sound) {
 int32_t demo_draw_frame(FrameSource source) {
     const FrameSound sound = snd_frame_sound_take(source);
     demo_draw_sound(sound);
+    snd_frame_sound_release();
+    return sound.position;
+}
+
+void demo_skip_sound(const FrameSound& sound) {
+    const FramePlan plan = demo_plan(sound.position);
+    const uint32_t now = demo_clock();
+    demo_note_flash(plan.flash, now, demo_state);
+    if (plan.grid_mesh != SCENE_NO_MESH) demo_note_fly_in(plan.grid_flies_in, now, demo_state);
+    if (plan.scope_mode == SCOPE_FILLED && sound.scope != nullptr) glEnable(GL_CULL_FACE);
+    if (plan.lone_mesh || plan.grid_mesh != SCENE_NO_MESH) glEnable(GL_LIGHT0);
+}
+
+int32_t demo_skip_frame(FrameSource source) {
+    const FrameSound sound = snd_frame_sound_take(source);
+    demo_skip_sound(sound);
     snd_frame_sound_release();
     return sound.position;
 }

@@ -46,6 +46,12 @@ struct DemoOptions {
     // The module file, looked up by this name as the meshes are (demo/data_files.h);
     // a tool may play another song.
     const char* module_path = "tavrel2.mod";
+    // The name the messages on standard error begin with.
+    const char* program = "glimmerfall";
+    // SDL turns SIGINT and SIGTERM into quit events, which the demo ignores;
+    // true gives both their default action back so that they end it. A
+    // program that handles them itself installs its handlers first and says false.
+    bool default_signals = true;
 };
 
 // Start-up: SDL, the module "tavrel2.mod", the output, the display, the
@@ -72,6 +78,22 @@ void demo_drain_events();                       // Escape presses count toward q
 int32_t demo_draw_frame(FrameSource source);    // background, meshes and trail; the P drawn
 void demo_draw_sound(const FrameSound& sound);  // the same for a position and samples given
 int32_t demo_finish_frame(int32_t position);    // swap; past the last position, count the end
+
+// A frame stepped through without drawing it, for a program that starts
+// drawing later in the song (a segment of a capture): the state the frame
+// would leave for the next one is left exactly so, and nothing is drawn.
+// What a frame carries to the next is: the flash start and the fly-in start
+// (demo_note_flash, demo_note_fly_in); the colour buffer, which only orders
+// that never clear it show (so a run may start drawing only at a frame that
+// clears); and of the GL state, face culling, which a filled scope leaves
+// on, and light 0, which every lit mesh leaves on (both are set again
+// wherever they matter, but are left as the frame leaves them all the same).
+// Everything else is set afresh every frame or restored by the passes
+// themselves (the trail texture is filled before it is read; the projection
+// is reloaded; the scope sets its own line width and colour, and the
+// current colour it leaves, white, is GL's first). The P of the frame.
+int32_t demo_skip_frame(FrameSource source);
+void demo_skip_sound(const FrameSound& sound);  // the same for a position and samples given
 
 // Stops the sound and shuts SDL down.
 void demo_stop();

@@ -5,10 +5,11 @@
 #include "demo/passes.h"
 #include "mesh/gl_attrib.h"
 
+bool (*trail_clip)(int32_t width, int32_t height, TrailRegions* regions) = nullptr;
+
 namespace {
 
-constexpr int TRAIL_COPIES = 15;
-constexpr float TRAIL_GROWTH = 1.02f;
+TrailRegions clip_regions;  // what trail_clip gave for this frame; kept for its storage
 
 // The smallest power of two that holds `size`.
 constexpr GLsizei power_of_two_over(GLsizei size) {
@@ -37,6 +38,21 @@ TrailSize trail_size() {
 
 static_assert(power_of_two_over(640) == 1024 && power_of_two_over(480) == 512);
 static_assert(power_of_two_over(3 * 640) == 2048 && power_of_two_over(4 * 480) == 2048);
+
+// The whole frame as one polygon, its texture coordinates given before
+// each corner.
+void draw_copy(float frame_s, float frame_t) {
+    glBegin(GL_POLYGON);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(frame_s, 0.0f);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(frame_s, frame_t);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, frame_t);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+}
 
 }  // namespace
 
@@ -75,17 +91,20 @@ void trail_pass(float level, uint32_t texture) {
     const float frame_s = size.frame_s();
     const float frame_t = size.frame_t();
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.frame_width, size.frame_height);
+    // The same polygon either way: a scissor only leaves out pixels that it
+    // would not change (glPopAttrib restores the scissor test).
+    const bool clipped =
+        trail_clip != nullptr && trail_clip(size.frame_width, size.frame_height, &clip_regions);
+    if (clipped) glEnable(GL_SCISSOR_TEST);
     for (int copy = 0; copy < TRAIL_COPIES; ++copy) {
-        glBegin(GL_POLYGON);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(-1.0f, -1.0f);
-        glTexCoord2f(frame_s, 0.0f);
-        glVertex2f(1.0f, -1.0f);
-        glTexCoord2f(frame_s, frame_t);
-        glVertex2f(1.0f, 1.0f);
-        glTexCoord2f(0.0f, frame_t);
-        glVertex2f(-1.0f, 1.0f);
-        glEnd();
+        const size_t pieces = clipped ? clip_regions[copy].size() : 1;
+        for (size_t i = 0; i < pieces; ++i) {
+            if (clipped) {
+                const TrailRect& r = clip_regions[copy][i];
+                glScissor(r.x, r.y, r.width, r.height);
+            }
+            draw_copy(frame_s, frame_t);
+        }
         glScalef(TRAIL_GROWTH, TRAIL_GROWTH, TRAIL_GROWTH);
     }
     // quirk: the projection matrix stays scaled; the next frame's

@@ -158,9 +158,17 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         {{"--at", "5"}, "--at: needs --png"},
         {{"--png", "d", "--at", "5,,6"}, "--at 5,,6: not a list"},
         {{"--png", "d", "--at", "-5"}, "--at -5"},
-        {{"--png", "d", "--at", "100", "--from", "200"}, "outside --from and --to"},
-        {{"--wav", "a", "--from", "900", "--to", "800"}, "--to: lies before --from"},
-        {{"--wav", "a", "--to", "1e3"}, "--to 1e3: not a song position"},
+        {{"--png", "d", "--at", "100", "--from", "200"}, "--at 100: lies before --from 200"},
+        {{"--png", "d", "--at", "900", "--to", "800"}, "--at 900: lies after --to 800"},
+        {{"--png", "d", "--at", "5000"}, "--at 5000: past the end: the demo ends at position 1847"},
+        {{"--wav", "a", "--from", "1900"}, "--from 1900: past the end: the demo ends at position 1847"},
+        {{"--wav", "a", "--from", "900", "--to", "800"}, "--to 800: lies before --from 900"},
+        {{"--wav", "a", "--from", "1:00", "--to", "20s"}, "--to 20s: lies before --from 1:00"},
+        {{"--video-size", "10x10", "--video", "v"},
+         "--video-size 10x10: not a size WxH of even numbers from 64x48"},
+        {{"--video-size", "64x46", "--video", "v"}, "--video-size 64x46"},
+        {{"--wav", "a", "--to", "1e3"}, "--to 1e3: not a song position (order x 100 + row) nor a moment"},
+        {{"--wav", "a", "--from", "1:5"}, "--from 1:5: not a song position"},
         {{"--wav", ""}, "--wav: empty value"},
         {{"--wav", "a", "--loud"}, "--loud: unknown option"},
     };
@@ -171,6 +179,41 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(CaptureOptionsTest, RangesTakeMomentsOfTheSong) {
+    const struct {
+        const char* text;
+        int64_t us;  // -1: refused
+    } cases[] = {
+        {"20s", 20000000},  {"65.25s", 65250000},
+        {"0s", 0},          {"1:05.5", 65500000},
+        {"0:20", 20000000}, {"2:26.123456", 146123456},
+        {"20", -1},         {"s", -1},
+        {".5s", -1},        {"20.s", -1},
+        {"1.1234567s", -1}, {"-1s", -1},
+        {"1:5", -1},        {"1:65", -1},
+        {"1.5:00", -1},     {"1:05.5s", -1},
+        {":05", -1},        {"1:05:00", -1},
+    };
+    for (const auto& c : cases) {
+        int64_t us = -1;
+        EXPECT_EQ(capture_parse_moment(c.text, &us) ? us : -1, c.us) << c.text;
+    }
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--from", "1:05.5", "--to", "80s", "--wav", "a"}, &o, &error)) << error;
+    EXPECT_EQ(o.from_us, 65500000);
+    EXPECT_EQ(o.to_us, 80000000);
+    ASSERT_TRUE(parse({"--from", "1:05.5", "--from", "300", "--wav", "a"}, &o, &error)) << error;
+    EXPECT_EQ(o.from_us, CAPTURE_NO_TIME);  // the last one given counts
+    EXPECT_EQ(o.from, 300);
+    // The first frame at or after the moment, exactly, at any rate.
+    EXPECT_EQ(capture_first_frame_at(20000000, FrameRate(60)), 1200);
+    EXPECT_EQ(capture_first_frame_at(20000001, FrameRate(60)), 1201);
+    EXPECT_EQ(capture_first_frame_at(20000000, FrameRate(60000, 1001)), 1199);  // 1198.8
+    EXPECT_EQ(capture_first_frame_at(0, FrameRate(30000, 1001)), 0);
+    EXPECT_EQ(capture_moment_text(146123456), "2:26.1");
 }
 
 // --- the frame clock against the sound ---

@@ -6,11 +6,13 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,17 +22,24 @@
 #include <string>
 #include <vector>
 
+#include "demo/data_files.h"
 #include "demo/runtime.h"
 #include "stream/frame_schedule.h"
 #include "stream/output.h"
 #include "stream/virtual_run.h"
 #include "stream/wav_output.h"
 #include "tools/capture/contact_sheet.h"
+#include "tools/capture/frame_hash.h"
 #include "tools/capture/frame_timing.h"
+#include "tools/capture/interrupt.h"
 #include "tools/capture/offscreen.h"
+#include "tools/capture/output_files.h"
+#include "tools/capture/parallel.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/segments.h"
 #include "tools/capture/song_course.h"
+#include "tools/capture/trail_clip.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/capture/wav_segment.h"
 
@@ -39,7 +48,10 @@ namespace {
 constexpr int32_t TIMING_EMPTY_FRAMES = 120;
 constexpr double BYTES_PER_MB = 1e6;
 
+// Once a signal has come, whatever it broke is no news: the one line said
+// at the end is about the signal.
 bool report(const std::string& what, const std::string& why) {
+    if (interrupt_signal() != 0) return false;
     progress_interrupt();
     std::fprintf(stderr, "glimmerfall-capture: %s: %s\n", what.c_str(), why.c_str());
     return false;
@@ -59,29 +71,6 @@ bool sound_failed() {
     return report(work_wav, device_error != nullptr ? device_error : "cannot write the sound");
 }
 
-// A private folder for the whole song's sound, the picture-only video and
-// ffmpeg's log; removed with everything in it when the capture ends.
-class WorkDir {
-public:
-    bool create() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glimmerfall-capture.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return report(pattern, std::string("cannot create: ") + std::strerror(errno));
-        path_ = pattern;
-        return true;
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // "OUT.mp4: 25.3 MB (25301234 bytes)", or nothing when it cannot be read.
 std::string size_note(const std::string& path) {
     struct stat info {};
@@ -100,30 +89,6 @@ bool ensure_folder(const std::string& dir) {
     }
     return report(dir, std::string("cannot create folder: ") + std::strerror(errno));
 }
-
-// The output files: probed at the start, so that a long capture does not end
-// in a file that cannot be written, and those the probe created removed again
-// unless the capture succeeds, so that a failed run leaves no empty file
-// behind under a name the user asked for.
-class OutputFiles {
-public:
-    bool probe(const std::string& path) {
-        struct stat info {};
-        const bool existed = stat(path.c_str(), &info) == 0;
-        std::FILE* file = std::fopen(path.c_str(), "ab");
-        if (file == nullptr) return report(path, std::string("cannot create: ") + std::strerror(errno));
-        std::fclose(file);
-        if (!existed) created_.push_back(path);
-        return true;
-    }
-    void keep() { created_.clear(); }
-    ~OutputFiles() {
-        for (const std::string& path : created_) std::remove(path.c_str());
-    }
-
-private:
-    std::vector<std::string> created_;
-};
 
 // Positions waiting for their picture: the first frame at or after each.
 class PositionQueue {
@@ -145,52 +110,85 @@ private:
 
 // Which frames the capture draws and records, worked out from the song's course.
 struct CapturePlan {
+    std::vector<int32_t> positions;  // of every frame up to the last, as its tick leaves the song
     int64_t first_recorded = -1;
-    int64_t last = -1;      // the last frame drawn
-    int64_t end_tick = -1;  // the first tick past the range
+    int64_t last = -1;             // the last frame drawn
+    int64_t end_tick = -1;         // the first tick past the range
+    int64_t to_frame = INT64_MAX;  // the last frame a --to moment allows
 };
 
-// Whether a frame at `position`, hearing `tick`, is past the range. At a low
-// frame rate no frame may hear the first tick past it (at 1 frame a second
-// the demo's song passes position 1847 on tick 7296 and frame 146 hears tick
-// 7300), and the tick a frame hears after it may be back in the range where a
-// song loops past its end: that frame ends the capture all the same.
-bool past_range(const CapturePlan& plan, int32_t last_position, int64_t tick, int32_t position) {
-    return position > last_position || tick >= plan.end_tick;
+// Whether frame k, at `position` and hearing `tick`, is the last one. At a low
+// frame rate no frame may hear the first tick past the range (at 1 frame a
+// second the demo's song passes position 1847 on tick 7296 and frame 146 hears
+// tick 7300), and the tick a frame hears after it may be back in the range
+// where a song loops past its end: that frame ends the capture all the same.
+bool past_range(const CapturePlan& plan, int32_t last_position, int64_t k, int64_t tick, int32_t position) {
+    return position > last_position || tick >= plan.end_tick || k >= plan.to_frame;
 }
+
+int64_t frame_us(int64_t k, FrameRate fps) { return k * CAPTURE_US_PER_SECOND * fps.den / fps.num; }
 
 // `last_position` is where the range ends: --to, or the demo's own end. The
 // course holds one second of ticks past that end: the widest step between
 // two frames, at 1 frame a second.
 bool plan_frames(const CaptureOptions& options, int32_t last_position, const std::vector<int32_t>& course,
-                 const std::vector<int32_t>& pictures, CapturePlan* plan, std::string* error) {
-    PositionQueue wanted(pictures);
+                 const std::vector<int32_t>& at, const std::vector<int32_t>& sheet, CapturePlan* plan,
+                 std::string* error) {
+    PositionQueue wanted_at(at);
+    PositionQueue wanted_sheet(sheet);
     const bool pictures_only = capture_pictures_only(options);
+    const bool from_time = options.from_us != CAPTURE_NO_TIME;
+    const int64_t from_frame = from_time ? capture_first_frame_at(options.from_us, options.fps) : 0;
+    if (options.to_us != CAPTURE_NO_TIME) plan->to_frame = capture_first_frame_at(options.to_us, options.fps);
     plan->end_tick = static_cast<int64_t>(song_course_end(course, last_position));
     int32_t position = 0;
     for (int64_t k = 0;; ++k) {
         const int64_t tick = frame_heard_tick(k, options.fps);
         if (tick >= static_cast<int64_t>(course.size())) {
-            *error = "the course of the song ends at tick " + std::to_string(course.size()) +
+            *error = options.song + ": the course of the song ends at tick " + std::to_string(course.size()) +
                      ", before frame " + std::to_string(k) + " hears tick " + std::to_string(tick);
             return false;
         }
         position = course[static_cast<size_t>(tick)];
-        if (plan->first_recorded < 0 && position >= options.from) plan->first_recorded = k;
-        wanted.take(position);
-        if (past_range(*plan, last_position, tick, position) || (pictures_only && wanted.done())) {
+        plan->positions.push_back(position);
+        if (plan->first_recorded < 0 && position >= options.from && k >= from_frame) plan->first_recorded = k;
+        const bool recorded = plan->first_recorded >= 0;
+        const std::vector<int32_t> early = wanted_at.take(position);
+        if (!recorded && !early.empty()) {
+            *error = "--at " + std::to_string(early.front()) + ": lies before --from " +
+                     capture_moment_text(options.from_us);
+            return false;
+        }
+        if (!wanted_sheet.take(position).empty() && !recorded) {
+            *error = "--contact-sheet: needs --from " + std::to_string(contact_position(0)) + " or earlier";
+            return false;
+        }
+        if (past_range(*plan, last_position, k, tick, position) ||
+            (pictures_only && wanted_at.done() && wanted_sheet.done())) {
             plan->last = k;
             break;
         }
     }
-    const int32_t missed = plan->first_recorded < 0 ? options.from
-                           : wanted.done()          ? -1
-                                                    : wanted.take(INT32_MAX).front();
-    if (missed < 0) return true;
-    *error = "position " + std::to_string(missed) + " is not reached: the " +
-             (last_position < CAPTURE_LAST_POSITION ? "range" : "demo") + " ends at position " +
-             std::to_string(position);
-    return false;
+    const std::string ends = "ends at position " + std::to_string(std::min(position, last_position)) + ", " +
+                             capture_moment_text(frame_us(plan->last, options.fps));
+    if (plan->first_recorded < 0) {
+        *error =
+            "--from " + (from_time ? capture_moment_text(options.from_us) : std::to_string(options.from)) +
+            ": past the end: the " + (last_position < CAPTURE_LAST_POSITION ? "range" : "demo") + " " + ends;
+        return false;
+    }
+    const bool ranged = last_position < CAPTURE_LAST_POSITION || plan->to_frame != INT64_MAX;
+    if (!wanted_at.done()) {
+        *error = "--at " + std::to_string(wanted_at.take(INT32_MAX).front()) + ": not reached: the " +
+                 (ranged ? "range" : "demo") + " " + ends;
+        return false;
+    }
+    if (!wanted_sheet.done()) {
+        *error = "--contact-sheet: needs --to " + std::to_string(contact_position(CONTACT_ORDERS - 1)) +
+                 " or later: the " + (ranged ? "range" : "demo") + " " + ends;
+        return false;
+    }
+    return true;
 }
 
 class Capture {
@@ -201,7 +199,32 @@ public:
           at_(options.at),
           sheet_(sheet_positions(options)),
           picture_(DEMO_FRAME_WIDTH * options.scale, DEMO_FRAME_HEIGHT * options.scale) {}
+    ~Capture() {
+        if (demo_started_) demo_stop();
+    }
 
+    // Whether this capture's range is drawn by segment processes (or joined
+    // from pieces made so).
+    bool parallel() const {
+        const bool worth_it =
+            !o_.video_path.empty() || !o_.every_frame_dir.empty() || !o_.frame_hashes_path.empty();
+        return !o_.join.empty() || (jobs_ > 1 && o_.segments == 0 && worth_it &&
+                                    o_.contact_sheet_path.empty() && !o_.timing && segment_count() > 1);
+    }
+
+    // Fewer segments than about a second of frames each would spend more on
+    // starting their processes than they save; a few a job, so that the last
+    // ones to finish are short.
+    int32_t segment_count() const {
+        constexpr int64_t MIN_SEGMENT_FRAMES = 60;
+        constexpr int32_t SEGMENTS_A_JOB = 3;
+        if (!o_.join.empty()) return static_cast<int32_t>(o_.join.size());
+        const int64_t frames = span_.last - span_.first + 1;
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1, int64_t{jobs_} * SEGMENTS_A_JOB));
+    }
+
+    // 0, 1 after a failure, or 128 + the signal that stopped it.
     int run();
 
 private:
@@ -215,23 +238,39 @@ private:
 
     bool prepare_outputs();
     bool start_demo();
+    void choose_frames();
+    bool needs_pictures() const;
+    int run_segments();
     bool draw_frame(int64_t k, int32_t* quit);
     bool record(int64_t k, int32_t position);
+    bool write_png(const Picture& picture, const std::string& path);
     void time_empty_frames();
     bool finish_outputs();
+    int stopped(int signal);
+    int64_t pictures_on_disk() const;
 
     const CaptureOptions& o_;
     const int32_t last_position_;  // the demo ends after the first frame past 1847 anyway
     OutputFiles outputs_;
+    std::string wav_out_;  // where --wav, --video ... are written until the end
+    std::string video_out_;
+    std::string sheet_out_;
+    std::string hashes_out_;
     WorkDir work_;
     CapturePlan plan_;
     PositionQueue at_;
     PositionQueue sheet_;
     std::vector<Picture> thumbnails_;
     std::unique_ptr<VideoEncoder> video_;
+    FrameHashFile hashes_;
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
+    Segment span_{};         // the frames recorded
+    int64_t draw_from_ = 0;  // the first frame drawn; those before are stepped through
+    const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : capture_default_jobs();
+    int64_t recorded_ = 0;          // frames recorded so far
+    int64_t pictures_written_ = 0;  // --png and --every-frame files, kept whatever happens
     bool demo_started_ = false;
 };
 
@@ -243,24 +282,50 @@ bool Capture::prepare_outputs() {
                           std::to_string(contact_position(CONTACT_ORDERS - 1)) + " or later");
     if (!o_.png_dir.empty() && !ensure_folder(o_.png_dir)) return false;
     if (!o_.every_frame_dir.empty() && !ensure_folder(o_.every_frame_dir)) return false;
-    for (const std::string* path : {&o_.wav_path, &o_.video_path, &o_.contact_sheet_path})
-        if (!path->empty() && !outputs_.probe(*path)) return false;
-    if (!work_.create()) return false;
+    std::string error;
+    const std::pair<const std::string*, std::string*> files[] = {{&o_.wav_path, &wav_out_},
+                                                                 {&o_.video_path, &video_out_},
+                                                                 {&o_.contact_sheet_path, &sheet_out_},
+                                                                 {&o_.frame_hashes_path, &hashes_out_}};
+    for (const auto& [path, writing] : files)
+        if (!path->empty() && !outputs_.add(*path, writing, &error)) return report(*path, error);
+    if (!o_.frame_hashes_path.empty() && !hashes_.open(hashes_out_, &error))
+        return report(o_.frame_hashes_path, error);
+    if (!work_.create(&error)) return report("the working folder", error);
     work_wav = work_.path() + "/song.wav";
     return true;
 }
 
+// A song of the user's own that cannot be opened, named with its option
+// (the demo's start-up would only name the file).
+bool song_readable(const std::string& song) {
+    if (song == CAPTURE_DEFAULT_SONG) return true;
+    const std::string path = demo_data_path(song.c_str());
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+        return true;
+    }
+    const int number = errno;
+    return report("--song " + song, std::strerror(number) +
+                                        (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+}
+
 bool Capture::start_demo() {
+    if (!song_readable(o_.song)) return false;
     // The capture never plays through a sound card; the dummy driver keeps
     // SDL from opening one (or complaining that there is none).
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     virtual_run_prepare(o_.fps, work_wav.c_str());
     demo_clock = virtual_run_clock_ms;
     demo_pixel_scale = o_.scale;
+    trail_clip = o_.whole_trail ? nullptr : trail_clip_from_frame;
     DemoOptions demo;
     demo.windowed = true;
     demo.select_output = select_wav_output;
     demo.module_path = o_.song.c_str();
+    demo.program = "glimmerfall-capture";
+    demo.default_signals = false;
     // demo_start names the file or part that failed itself.
     if (demo_start(demo) == 0) return false;
     demo_started_ = true;
@@ -273,11 +338,43 @@ bool Capture::start_demo() {
     std::vector<int32_t> course;
     if (!song_course(last_position_, VIRTUAL_TICKS_PER_SECOND, &course, &error))
         return report(o_.song, error);
-    std::vector<int32_t> pictures = o_.at;
-    const auto& sheet = sheet_positions(o_);
-    pictures.insert(pictures.end(), sheet.begin(), sheet.end());
-    std::sort(pictures.begin(), pictures.end());
-    return plan_frames(o_, last_position_, course, pictures, &plan_, &error) || report(o_.song, error);
+    if (!plan_frames(o_, last_position_, course, o_.at, sheet_positions(o_), &plan_, &error)) {
+        progress_interrupt();
+        std::fprintf(stderr, "glimmerfall-capture: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Capture::needs_pictures() const {
+    return !o_.video_path.empty() || !o_.every_frame_dir.empty() || !o_.png_dir.empty() ||
+           !o_.contact_sheet_path.empty() || !o_.frame_hashes_path.empty() || o_.timing;
+}
+
+// The frames recorded (the range, or one segment of it) and the first one
+// drawn: the last frame at or before the first recorded that clears the
+// picture. The frames before it are only stepped through.
+void Capture::choose_frames() {
+    span_ = {plan_.first_recorded, plan_.last};
+    if (o_.segments > 0) {
+        const std::vector<int32_t> recorded(plan_.positions.begin() + plan_.first_recorded,
+                                            plan_.positions.end());
+        const std::vector<Segment> parts = segments_split(plan_.first_recorded, recorded, o_.segments);
+        span_ = static_cast<size_t>(o_.segment) <= parts.size() ? parts[static_cast<size_t>(o_.segment - 1)]
+                                                                : Segment{plan_.last + 1, plan_.last};
+    }
+    draw_from_ = span_.first;
+    while (draw_from_ > 0 && !demo_plan(plan_.positions[static_cast<size_t>(draw_from_)]).clear_colour)
+        --draw_from_;
+    if (!needs_pictures()) draw_from_ = span_.last + 1;  // the sound alone needs no pictures
+    // Pictures whose first frame comes before the segment are another's.
+    int32_t before = INT32_MIN;
+    for (int64_t k = 0; k < span_.first; ++k)
+        before = std::max(before, plan_.positions[static_cast<size_t>(k)]);
+    if (span_.first > 0) {
+        at_.take(before);
+        sheet_.take(before);
+    }
 }
 
 void Capture::time_empty_frames() {
@@ -295,8 +392,14 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     VirtualFrame heard{};
     if (!virtual_run_frame(k, &heard)) return sound_failed();
     const int32_t position = heard.position;
+    if (k < draw_from_) {
+        demo_skip_frame(FrameSource::VIRTUAL);
+        last_drawn_ = k;
+        if (k >= span_.last || past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+        return true;
+    }
 
-    const bool recorded = k >= plan_.first_recorded;
+    const bool recorded = k >= span_.first;
     const bool timed = o_.timing && recorded;
     demo_drain_events();
     const double start = timing_now_ms();
@@ -307,6 +410,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         ms = timing_now_ms() - start;
     }
     if (recorded && !record(k, position)) return false;
+    if (recorded) ++recorded_;
     const double swap_start = timing_now_ms();
     *quit = demo_finish_frame(position);
     if (timed) {
@@ -314,28 +418,41 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         timing_.add_frame(position / 100, ms + timing_now_ms() - swap_start);
     }
     last_drawn_ = k;
-    if (past_range(plan_, last_position_, heard.tick, position)) *quit = 1;
+    if (k >= span_.last || past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+    return true;
+}
+
+// A picture the user keeps whatever happens later; one the disk could not
+// take whole is removed.
+bool Capture::write_png(const Picture& picture, const std::string& path) {
+    std::string error;
+    if (!picture_write_png(picture, path, &error)) {
+        std::remove(path.c_str());
+        return report(path, error);
+    }
+    ++pictures_written_;
     return true;
 }
 
 bool Capture::record(int64_t k, int32_t position) {
     const std::vector<int32_t> at = at_.take(position);
     const std::vector<int32_t> sheet = sheet_.take(position);
-    const bool wanted = !at.empty() || !sheet.empty() || !o_.every_frame_dir.empty() || video_ != nullptr;
+    const bool wanted = !at.empty() || !sheet.empty() || !o_.every_frame_dir.empty() || video_ != nullptr ||
+                        !o_.frame_hashes_path.empty();
     if (!wanted) return true;
     picture_read_back(&picture_);
     std::string error;
-    for (const int32_t p : at) {
-        const std::string path = o_.png_dir + "/" + std::to_string(p) + ".png";
-        if (!picture_write_png(picture_, path, &error)) return report(path, error);
-    }
+    if (!o_.frame_hashes_path.empty() &&
+        !hashes_.add(k, position, frame_hash(picture_.rgb.data(), picture_.rgb.size()), &error))
+        return report(o_.frame_hashes_path, error);
+    for (const int32_t p : at)
+        if (!write_png(picture_, o_.png_dir + "/" + std::to_string(p) + ".png")) return false;
     for (size_t i = 0; i < sheet.size(); ++i)
         thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK * o_.scale));
     if (!o_.every_frame_dir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
-        const std::string path = o_.every_frame_dir + name;
-        if (!picture_write_png(picture_, path, &error)) return report(path, error);
+        if (!write_png(picture_, o_.every_frame_dir + name)) return false;
     }
     if (video_ != nullptr && !video_->add_frame(picture_, &error)) return report(o_.video_path, error);
     return true;
@@ -344,54 +461,199 @@ bool Capture::record(int64_t k, int32_t position) {
 bool Capture::finish_outputs() {
     std::string failed;
     std::string error;
-    const int64_t first = frame_first_sample(plan_.first_recorded, o_.fps);
+    const int64_t first = frame_first_sample(span_.first, o_.fps);
     const int64_t end = frame_first_sample(last_drawn_ + 1, o_.fps);
-    std::string wav = o_.wav_path;
-    if (!o_.video_path.empty() && wav.empty()) wav = work_.path() + "/sound.wav";
+    std::string wav = wav_out_;
+    if (!o_.video_path.empty() && o_.segments == 0 && wav.empty()) wav = work_.path() + "/sound.wav";
     if (!wav.empty() && !wav_copy_segment(work_wav, wav, first, end, &failed, &error))
-        return report(failed, error);
-    if (video_ != nullptr && !video_->finish(wav, o_.video_path, &error)) return report(o_.video_path, error);
+        return report(failed == wav_out_ ? o_.wav_path : failed, error);
+    if (video_ != nullptr && o_.segments > 0 && !video_->finish_pictures(&error))
+        return report(o_.video_path, error);
+    if (video_ != nullptr && o_.segments == 0 && !video_->finish(wav, video_out_, &error))
+        return report(o_.video_path, error);
     if (!o_.contact_sheet_path.empty()) {
-        if (!picture_write_png(contact_sheet(thumbnails_), o_.contact_sheet_path, &error))
+        if (!picture_write_png(contact_sheet(thumbnails_), sheet_out_, &error))
             return report(o_.contact_sheet_path, error);
     }
+    if (!o_.frame_hashes_path.empty() && !hashes_.close(&error)) return report(o_.frame_hashes_path, error);
+    if (interrupt_signal() != 0) return false;
+    if (!outputs_.commit(&failed, &error)) return report(failed, error);
     if (o_.timing) timing_.print(stdout);
     return true;
 }
 
-int Capture::run() {
-    if (!prepare_outputs() || !start_demo()) {
-        if (demo_started_) demo_stop();
-        return 1;
+// The pictures of the range that the segments' processes wrote.
+int64_t Capture::pictures_on_disk() const {
+    int64_t n = 0;
+    for (int64_t k = span_.first; k <= span_.last && !o_.every_frame_dir.empty(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
+        n += std::filesystem::exists(o_.every_frame_dir + name) ? 1 : 0;
     }
+    for (const int32_t p : o_.at)
+        n += std::filesystem::exists(o_.png_dir + "/" + std::to_string(p) + ".png") ? 1 : 0;
+    return n;
+}
+
+// The one line after a signal: what is kept and what is not.
+int Capture::stopped(int signal) {
+    progress_interrupt();
+    std::string said;
+    const std::string& dir = !o_.every_frame_dir.empty() ? o_.every_frame_dir : o_.png_dir;
+    if (!dir.empty() && parallel()) pictures_written_ = pictures_on_disk();
+    if (!dir.empty())
+        said = "; kept the " + std::to_string(pictures_written_) + " pictures written in " + dir;
+    std::string removed;
+    for (const std::string* path :
+         {&o_.video_path, &o_.wav_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
+        if (!path->empty()) removed += (removed.empty() ? "" : ", ") + *path;
+    if (!removed.empty()) said += "; removed the unfinished " + removed;
+    std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n",
+                 interrupt_name(signal), static_cast<long long>(recorded_),
+                 static_cast<long long>(span_.last - span_.first + 1), said.c_str());
+    return 128 + signal;
+}
+
+int Capture::run() {
+    const bool started = prepare_outputs() && start_demo();
+    // Everything that runs threads is started (llvmpipe's, SDL's), and they
+    // keep the signals blocked: from here on this thread takes them.
+    interrupt_allow();
+    if (!started) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+    choose_frames();
+    if (parallel()) return run_segments();
     if (!o_.video_path.empty()) {
-        video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps);
+        // A segment's pictures are its whole output: they go straight there.
+        // Beside other segments' processes the encoder takes as many threads
+        // as the rasterizer.
+        const char* lp = std::getenv("LP_NUM_THREADS");
+        const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0
+                                : lp != nullptr                                ? std::max(1, std::atoi(lp))
+                                                                               : CAPTURE_SEGMENT_THREADS;
+        video_ =
+            std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.segments > 0 ? video_out_ : "", threads);
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
-            demo_stop();
-            return 1;
+            return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
         }
     }
     if (o_.timing) time_empty_frames();
 
-    Progress progress(stderr, isatty(STDERR_FILENO) != 0, plan_.last + 1);
+    Progress progress(stderr, isatty(STDERR_FILENO) != 0, span_.last + 1 - std::min(draw_from_, span_.first));
+    ProgressPipe to_parent;
     bool ok = true;
     int32_t quit = 0;
-    for (int64_t k = 0; quit == 0; ++k) {
-        ok = draw_frame(k, &quit);
-        if (!ok) break;
-        progress.frame_done();
+    for (int64_t k = 0; quit == 0 && ok; ++k) {
+        ok = interrupt_signal() == 0 && draw_frame(k, &quit);
+        if (ok && k >= std::min(draw_from_, span_.first)) progress.frame_done();
+        if (ok && k >= span_.first) to_parent.frame_done();
         if (capture_pictures_only(o_) && at_.done() && sheet_.done()) break;
     }
     // The sound goes on to the end of the last frame's time on screen.
     ok = ok && (virtual_run_mix_until(frame_first_sample(last_drawn_ + 1, o_.fps)) || sound_failed());
     demo_stop();  // closes the WAV file and fixes its header
+    demo_started_ = false;
     if (ok && wav_output_good() == 0)
         ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
     ok = ok && finish_outputs();
+    if (interrupt_signal() != 0) return stopped(interrupt_signal());
     if (!ok) return 1;
-    outputs_.keep();
+    progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
+    return 0;
+}
+
+// --jobs and --join: the segments drawn by processes of their own (or the
+// pieces given), the sound of the whole range mixed here, the pieces joined.
+int Capture::run_segments() {
+    const std::vector<int32_t> recorded(plan_.positions.begin() + span_.first, plan_.positions.end());
+    const auto frames = static_cast<int64_t>(recorded.size());
+    const bool joining = !o_.join.empty();
+    const int32_t wanted = segment_count();
+    const std::vector<Segment> parts = segments_split(span_.first, recorded, wanted);
+    std::string error;
+    if (joining && static_cast<int32_t>(parts.size()) != wanted)
+        return report("--join", "this range has only " + std::to_string(parts.size()) +
+                                    " places to cut, not " + std::to_string(wanted)),
+               1;
+
+    // The sound of the whole range, once, mixed without drawing.
+    bool ok = virtual_run_mix_until(frame_first_sample(span_.last + 1, o_.fps)) || sound_failed();
+    demo_stop();  // closes the WAV file and fixes its header
+    demo_started_ = false;
+    last_drawn_ = span_.first - 1;
+    if (ok && wav_output_good() == 0)
+        ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
+    std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
+    std::string failed;
+    if (ok && !wav_copy_segment(work_wav, sound, frame_first_sample(span_.first, o_.fps),
+                                frame_first_sample(span_.last + 1, o_.fps), &failed, &error))
+        ok = report(failed == wav_out_ ? o_.wav_path : failed, error);
+    if (!ok) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+
+    std::vector<std::string> pieces;
+    std::vector<std::string> hashes;
+    Progress progress(stderr, isatty(STDERR_FILENO) != 0, frames);
+    if (joining) {
+        pieces = o_.join;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            int64_t count = 0;
+            const int64_t want = parts[i].last - parts[i].first + 1;
+            if (!parallel_count_frames(pieces[i], &count, &error)) return report(pieces[i], error), 1;
+            if (count != want)
+                return report(pieces[i], "holds " + std::to_string(count) + " frames, but segment " +
+                                             std::to_string(i + 1) + " of " + std::to_string(parts.size()) +
+                                             " has " + std::to_string(want) +
+                                             ": the pieces were made with other options"),
+                       1;
+        }
+        for (int64_t i = 0; i < frames; ++i) progress.frame_done();
+    } else {
+        std::vector<SegmentJob> work;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            pieces.push_back(o_.video_path.empty() ? "" : work_.path() + "/piece-" + n + ".mp4");
+            hashes.push_back(o_.frame_hashes_path.empty() ? "" : work_.path() + "/hashes-" + n + ".txt");
+            work.push_back(
+                {parts[i],
+                 capture_segment_arguments(o_, static_cast<int32_t>(i + 1),
+                                           static_cast<int32_t>(parts.size()), pieces.back(), hashes.back()),
+                 work_.path() + "/segment-" + n + ".log",
+                 {pieces.back(), hashes.back()}});
+        }
+        const char* lp = std::getenv("LP_NUM_THREADS");
+        const int32_t threads = lp != nullptr ? std::max(1, std::atoi(lp)) : CAPTURE_SEGMENT_THREADS;
+        // A segment much longer than the others (the one that holds order 7,
+        // which cannot be cut) would end long after them: it gets threads in
+        // proportion, up to half of all there are.
+        const double mean = static_cast<double>(frames) / static_cast<double>(parts.size());
+        for (SegmentJob& job : work) {
+            const double share = static_cast<double>(job.frames.last - job.frames.first + 1) / mean;
+            job.threads = std::clamp(static_cast<int32_t>(threads * share + 0.5), threads,
+                                     std::max(threads, jobs_ * threads / 2));
+        }
+        if (!parallel_run(work, jobs_, threads, &progress, &recorded_, &error)) {
+            if (interrupt_signal() != 0) return stopped(interrupt_signal());
+            return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), 1;
+        }
+        last_drawn_ = span_.last;
+    }
+    for (const std::string& h : hashes) {
+        if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), 1;
+    }
+    if (!o_.video_path.empty()) {
+        std::vector<int64_t> lengths;
+        for (const Segment& part : parts) lengths.push_back(part.last - part.first + 1);
+        if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error)) {
+            if (interrupt_signal() != 0) return stopped(interrupt_signal());
+            return report(o_.video_path, error), 1;
+        }
+    }
+    if (!o_.frame_hashes_path.empty() && !hashes_.close(&error))
+        return report(o_.frame_hashes_path, error), 1;
+    if (interrupt_signal() != 0) return stopped(interrupt_signal());
+    if (!outputs_.commit(&failed, &error)) return report(failed, error), 1;
+    last_drawn_ = span_.last;
     progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
     return 0;
 }
@@ -399,6 +661,15 @@ int Capture::run() {
 }  // namespace
 
 int capture_run(const CaptureOptions& options) {
-    Capture capture(options);
-    return capture.run();
+    interrupt_catch();
+    // A segment's process goes when the capture that started it goes, however
+    // that one ended (SIGTERM, so that it still cleans up after itself).
+    if (std::getenv(ProgressPipe::VARIABLE) != nullptr) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int status = 0;
+    {
+        Capture capture(options);
+        status = capture.run();
+    }  // its outputs, working folder and ffmpeg are gone now
+    if (interrupt_signal() != 0) interrupt_exit(interrupt_signal());
+    return status;
 }

@@ -1,6 +1,9 @@
 #include "tools/capture/options.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -33,17 +36,39 @@ const char* const CAPTURE_USAGE =
     "                      4:3 sizes such as 1440x1080 fill it. Pair it with\n"
     "                      --scale: 3 for 1920x1080, 4 for 3840x2160\n"
     "  --contact-sheet F   one PNG of 19 thumbnails, one per order (row 34 of each)\n"
-    "  --from P            record from the first frame at or after position P\n"
-    "  --to P              up to the first frame past position P (default 1847,\n"
-    "                      where the demo itself ends)\n"
+    "  --frame-hashes F    one line for each recorded frame: its number, its song\n"
+    "                      position and the XXH64 of its RGB bytes, top row first\n"
+    "                      (what xxhsum gives for the raw frame), to compare runs\n"
+    "  --from P | T        record from the first frame at or after song position\n"
+    "                      P, or moment T of the song: seconds (20s, 65.5s) or\n"
+    "                      minutes:seconds (1:05.5)\n"
+    "  --to P | T          up to the first frame past position P, or the first\n"
+    "                      frame at or after moment T (default 1847, where the\n"
+    "                      demo itself ends; a later one ends there too)\n"
     "  --song FILE         another module than tavrel2.mod\n"
+    "  --jobs N            draw the range in segments, N processes side by side\n"
+    "                      (default: from the cores and LP_NUM_THREADS, the\n"
+    "                      rasterizer's threads a process); segments start at\n"
+    "                      frames that clear the picture, every frame is the\n"
+    "                      same as one process draws, the video is joined\n"
+    "                      without encoding it again. 1: one process\n"
+    "  --segment K/N       only segment K of N (1 to N) of the range, into its\n"
+    "                      own files: --video holds its pictures, no sound\n"
+    "  --join PIECE...     the pieces --segment 1/N to N/N made, in order, with\n"
+    "                      the sound of the range, into --video (no drawing;\n"
+    "                      give the same range, --fps and --song as the pieces)\n"
+    "  --whole-trail       draw each of the glow's 15 copies over the whole frame,\n"
+    "                      as the demo does, instead of only where it adds light:\n"
+    "                      slower, the same pixels (for checking that)\n"
     "  --timing            print the cost of a frame per order, against an empty\n"
     "                      frame (clear and swap)\n"
     "  --version           the version\n"
     "  --help, -h          this text\n"
     "\n"
-    "Song positions are order x 100 + row. Every frame from the start of the song\n"
-    "is drawn (later frames depend on earlier ones); only the range is recorded.\n";
+    "Song positions are order x 100 + row. Frames before the range are stepped\n"
+    "through without drawing, from the last one that clears the picture (orders\n"
+    "7 and 10 show every frame since); only the range is recorded. Ctrl-C stops\n"
+    "it cleanly: ffmpeg stopped, unfinished files removed, pictures kept.\n";
 
 namespace {
 
@@ -83,11 +108,39 @@ bool parse_size(std::string_view text, int32_t* width, int32_t* height) {
     int32_t w = 0;
     int32_t h = 0;
     if (!parse_count(text.substr(0, x), &w) || !parse_count(text.substr(x + 1), &h)) return false;
-    if (w < 2 || h < 2 || w % 2 != 0 || h % 2 != 0) return false;
+    if (w < CAPTURE_MIN_VIDEO_WIDTH || h < CAPTURE_MIN_VIDEO_HEIGHT || w % 2 != 0 || h % 2 != 0) return false;
     if (w > CAPTURE_MAX_VIDEO_SIDE || h > CAPTURE_MAX_VIDEO_SIDE) return false;
     *width = w;
     *height = h;
     return true;
+}
+
+// Seconds: a whole number with up to six decimals after a point, as
+// microseconds.
+bool parse_seconds(std::string_view text, int64_t* microseconds) {
+    const size_t point = text.find('.');
+    int32_t whole = 0;
+    if (!parse_count(text.substr(0, point), &whole)) return false;
+    int64_t fraction = 0;
+    int64_t scale = CAPTURE_US_PER_SECOND;
+    if (point != std::string_view::npos) {
+        const std::string_view digits = text.substr(point + 1);
+        if (digits.empty() || digits.size() > 6) return false;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            scale /= 10;
+            fraction += (c - '0') * scale;
+        }
+    }
+    *microseconds = whole * CAPTURE_US_PER_SECOND + fraction;
+    return true;
+}
+
+bool parse_segment(std::string_view text, int32_t* k, int32_t* n) {
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return false;
+    return parse_count(text.substr(0, slash), k) && parse_count(text.substr(slash + 1), n) && *k >= 1 &&
+           *k <= *n && *n <= CAPTURE_MAX_SEGMENTS;
 }
 
 bool parse_positions(std::string_view text, std::vector<int32_t>* positions) {
@@ -132,31 +185,57 @@ struct Parser {
         return true;
     }
 
-    bool position(std::string_view name, int32_t* out) {
+    // A song position, or a moment of the song (which leaves `position` as it is).
+    bool range_end(std::string_view name, int32_t* position, int64_t* moment, std::string* text) {
         const char* v = value_of(name);
         if (v == nullptr) return false;
-        if (!parse_count(v, out))
-            return fail(std::string(name) + " " + v + ": not a song position (order x 100 + row)");
-        return true;
+        *text = v;
+        *moment = CAPTURE_NO_TIME;
+        if (parse_count(v, position) || capture_parse_moment(v, moment)) return true;
+        return fail(std::string(name) + " " + v +
+                    ": not a song position (order x 100 + row) nor a moment (20s, 1:05.5)");
     }
 };
 
-bool check(const CaptureOptions& o, std::string* error) {
-    auto fail = [error](const char* why) {
-        *error = why;
+// The range's ends as the user gave them, for messages.
+struct RangeText {
+    std::string from;
+    std::string to;
+};
+
+bool check(const CaptureOptions& o, const RangeText& range, std::string* error) {
+    auto fail = [error](std::string why) {
+        *error = std::move(why);
         return false;
     };
+    const std::string end =
+        ": past the end: the demo ends at position " + std::to_string(CAPTURE_LAST_POSITION);
     if (!o.png_dir.empty() && o.at.empty()) return fail("--png: needs --at with the positions");
     if (o.png_dir.empty() && !o.at.empty()) return fail("--at: needs --png with the folder");
-    if (o.to < o.from) return fail("--to: lies before --from");
+    if (o.from_us == CAPTURE_NO_TIME && o.from > CAPTURE_LAST_POSITION)
+        return fail("--from " + range.from + end);
+    if (!o.at.empty() && o.at.back() > CAPTURE_LAST_POSITION)
+        return fail("--at " + std::to_string(o.at.back()) + end);
+    const bool from_is_time = o.from_us != CAPTURE_NO_TIME;
+    const bool to_is_time = o.to_us != CAPTURE_NO_TIME;
+    if (from_is_time == to_is_time && (from_is_time ? o.to_us < o.from_us : o.to < o.from))
+        return fail("--to " + range.to + ": lies before --from " + range.from);
     if (o.video_width > 0 && o.video_path.empty()) return fail("--video-size: needs --video");
-    if (!o.at.empty() && (o.at.front() < o.from || o.at.back() > o.to))
-        return fail("--at: a position lies outside --from and --to");
+    if (o.segments > 0 && (!o.contact_sheet_path.empty() || o.timing || o.jobs > 1 || !o.join.empty()))
+        return fail("--segment: not with --contact-sheet, --timing, --jobs or --join");
+    if (!o.join.empty() && (o.video_path.empty() || !o.png_dir.empty() || !o.every_frame_dir.empty() ||
+                            !o.contact_sheet_path.empty() || !o.frame_hashes_path.empty() || o.timing))
+        return fail("--join: needs --video, and makes nothing else (but --wav)");
+    // Positions against a moment are checked once the song's course is known.
+    if (!o.at.empty() && !range.from.empty() && !from_is_time && o.at.front() < o.from)
+        return fail("--at " + std::to_string(o.at.front()) + ": lies before --from " + range.from);
+    if (!o.at.empty() && !range.to.empty() && !to_is_time && o.at.back() > o.to)
+        return fail("--at " + std::to_string(o.at.back()) + ": lies after --to " + range.to);
     if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() && o.video_path.empty() &&
-        o.contact_sheet_path.empty() && !o.timing)
+        o.contact_sheet_path.empty() && o.frame_hashes_path.empty() && !o.timing)
         return fail(
             "nothing to record: give --png, --every-frame, --wav, --video, "
-            "--contact-sheet or --timing (see --help)");
+            "--contact-sheet, --frame-hashes or --timing (see --help)");
     return true;
 }
 
@@ -164,6 +243,7 @@ bool check(const CaptureOptions& o, std::string* error) {
 
 bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
     CaptureOptions o;
+    RangeText range;
     Parser p{argc, argv, 1, error};
     while (p.next < argc) {
         const std::string_view arg = argv[p.next++];
@@ -174,6 +254,21 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             o.version = true;
         } else if (arg == "--timing") {
             o.timing = true;
+        } else if (arg == "--jobs") {
+            const char* v = p.value_of(arg);
+            ok = v != nullptr;
+            if (ok && (!parse_count(v, &o.jobs) || o.jobs < 1 || o.jobs > CAPTURE_MAX_JOBS))
+                ok = p.fail(std::string("--jobs ") + v + ": not a whole number from 1 to 256");
+        } else if (arg == "--segment") {
+            const char* v = p.value_of(arg);
+            ok = v != nullptr;
+            if (ok && !parse_segment(v, &o.segment, &o.segments))
+                ok = p.fail(std::string("--segment ") + v + ": not K/N with K from 1 to N, like 3/8");
+        } else if (arg == "--join") {
+            while (p.next < argc && argv[p.next][0] != '-') o.join.emplace_back(argv[p.next++]);
+            if (o.join.empty()) ok = p.fail("--join: needs the pieces");
+        } else if (arg == "--whole-trail") {
+            o.whole_trail = true;
         } else if (arg == "--fps") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;
@@ -190,7 +285,7 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             ok = v != nullptr;
             if (ok && !parse_size(v, &o.video_width, &o.video_height))
                 ok = p.fail(std::string("--video-size ") + v +
-                            ": not a size WxH of even numbers up to 8192, like 1920x1080");
+                            ": not a size WxH of even numbers from 64x48 up to 8192x8192, like 1920x1080");
         } else if (arg == "--at") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;
@@ -207,23 +302,101 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             ok = p.text(arg, &o.video_path);
         } else if (arg == "--contact-sheet") {
             ok = p.text(arg, &o.contact_sheet_path);
+        } else if (arg == "--frame-hashes") {
+            ok = p.text(arg, &o.frame_hashes_path);
         } else if (arg == "--song") {
             ok = p.text(arg, &o.song);
         } else if (arg == "--from") {
-            ok = p.position(arg, &o.from);
+            o.from = 0;
+            ok = p.range_end(arg, &o.from, &o.from_us, &range.from);
         } else if (arg == "--to") {
-            ok = p.position(arg, &o.to);
+            o.to = CAPTURE_LAST_POSITION;
+            ok = p.range_end(arg, &o.to, &o.to_us, &range.to);
         } else {
             ok = p.fail(std::string(arg) + ": unknown option (see --help)");
         }
         if (!ok) return false;
     }
-    if (!o.help && !o.version && !check(o, error)) return false;
+    if (!o.help && !o.version && !check(o, range, error)) return false;
     *options = std::move(o);
     return true;
 }
 
+int32_t capture_default_jobs() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    int32_t threads = CAPTURE_SEGMENT_THREADS;
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    if (lp != nullptr && parse_count(lp, &threads) && threads < 1) threads = 1;
+    return std::max<int32_t>(1, (cores + threads - 1) / threads);
+}
+
 bool capture_pictures_only(const CaptureOptions& options) {
     return options.every_frame_dir.empty() && options.wav_path.empty() && options.video_path.empty() &&
-           !options.timing;
+           options.frame_hashes_path.empty() && !options.timing;
+}
+
+bool capture_parse_moment(const std::string& text, int64_t* microseconds) {
+    const std::string_view t = text;
+    const size_t colon = t.find(':');
+    if (colon == std::string_view::npos) {
+        if (t.size() < 2 || t.back() != 's') return false;
+        return parse_seconds(t.substr(0, t.size() - 1), microseconds);
+    }
+    int32_t minutes = 0;
+    int64_t seconds = 0;
+    const std::string_view rest = t.substr(colon + 1);
+    // Two digits of seconds, under 60, as a clock shows them.
+    const bool two_digits = rest.size() >= 2 && rest.find('.') != 0 && rest.find('.') != 1 &&
+                            (rest.size() == 2 || rest[2] == '.');
+    if (!parse_count(t.substr(0, colon), &minutes) || minutes > 999 || !two_digits ||
+        !parse_seconds(rest, &seconds) || seconds >= 60 * CAPTURE_US_PER_SECOND)
+        return false;
+    *microseconds = minutes * 60 * CAPTURE_US_PER_SECOND + seconds;
+    return true;
+}
+
+int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps) {
+    // k / fps >= us / 10^6, so k = ceil(us x num / (10^6 x den)); within 64 bits
+    // for any moment under 999 minutes.
+    const int64_t divisor = CAPTURE_US_PER_SECOND * fps.den;
+    return (microseconds * fps.num + divisor - 1) / divisor;
+}
+
+std::string capture_moment_text(int64_t microseconds) {
+    const int64_t tenths = microseconds / (CAPTURE_US_PER_SECOND / 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+    return text;
+}
+
+std::vector<std::string> capture_segment_arguments(const CaptureOptions& o, int32_t k, int32_t count,
+                                                   const std::string& piece, const std::string& hashes) {
+    const auto moment = [](int64_t us) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06llds", static_cast<long long>(us / CAPTURE_US_PER_SECOND),
+                      static_cast<long long>(us % CAPTURE_US_PER_SECOND));
+        return std::string(text);
+    };
+    std::vector<std::string> a = {"--fps",     std::to_string(o.fps.num) + "/" + std::to_string(o.fps.den),
+                                  "--scale",   std::to_string(o.scale),
+                                  "--song",    o.song,
+                                  "--segment", std::to_string(k) + "/" + std::to_string(count)};
+    a.insert(a.end(), {"--from", o.from_us != CAPTURE_NO_TIME ? moment(o.from_us) : std::to_string(o.from)});
+    a.insert(a.end(), {"--to", o.to_us != CAPTURE_NO_TIME ? moment(o.to_us) : std::to_string(o.to)});
+    if (o.video_width > 0)
+        a.insert(a.end(),
+                 {"--video-size", std::to_string(o.video_width) + "x" + std::to_string(o.video_height)});
+    if (!piece.empty()) a.insert(a.end(), {"--video", piece});
+    if (!hashes.empty()) a.insert(a.end(), {"--frame-hashes", hashes});
+    if (!o.every_frame_dir.empty()) a.insert(a.end(), {"--every-frame", o.every_frame_dir});
+    if (!o.png_dir.empty()) {
+        std::string at;
+        for (const int32_t p : o.at) at += (at.empty() ? "" : ",") + std::to_string(p);
+        a.insert(a.end(), {"--png", o.png_dir, "--at", at});
+    }
+    if (o.whole_trail) a.emplace_back("--whole-trail");
+    return a;
 }

@@ -14,6 +14,13 @@ inline constexpr int32_t CAPTURE_MAX_FPS = 1000;          // the clock counts wh
 inline constexpr int64_t CAPTURE_MAX_FPS_TERM = 1000000;  // numerator or denominator of --fps
 inline constexpr int32_t CAPTURE_MAX_SCALE = 4;
 inline constexpr int32_t CAPTURE_MAX_VIDEO_SIDE = 8192;
+inline constexpr int32_t CAPTURE_MIN_VIDEO_WIDTH = 64;  // below this a video site or player refuses it
+inline constexpr int32_t CAPTURE_MIN_VIDEO_HEIGHT = 48;
+inline constexpr int64_t CAPTURE_NO_TIME = -1;
+inline constexpr int32_t CAPTURE_MAX_JOBS = 256;
+inline constexpr int32_t CAPTURE_MAX_SEGMENTS = 10000;
+inline constexpr const char* CAPTURE_DEFAULT_SONG = "tavrel2.mod";
+inline constexpr int64_t CAPTURE_US_PER_SECOND = 1000000;
 // The demo ends on the first frame past this position; so does a default capture.
 inline constexpr int32_t CAPTURE_LAST_POSITION = DEMO_LAST_POSITION;
 
@@ -28,10 +35,25 @@ struct CaptureOptions {
     std::string wav_path;                // --wav
     std::string video_path;              // --video
     std::string contact_sheet_path;      // --contact-sheet
+    std::string frame_hashes_path;       // --frame-hashes
     int32_t from = 0;                    // first recorded frame: the first at or after this position
     int32_t to = CAPTURE_LAST_POSITION;  // last: the first frame past this position
-    std::string song = "tavrel2.mod";
+    // --from and --to given as moments of the song, in microseconds, in place
+    // of the positions: the first frame at or after each is the first and the
+    // last recorded. CAPTURE_NO_TIME when a position (or nothing) was given.
+    int64_t from_us = CAPTURE_NO_TIME;
+    int64_t to_us = CAPTURE_NO_TIME;
+    std::string song = CAPTURE_DEFAULT_SONG;
+    // --jobs N: segments drawn by N processes side by side; 0 chooses from the
+    // cores and the rasterizer's threads (capture_default_jobs).
+    int32_t jobs = 0;
+    // --segment K/N: only segment K (from 1) of N, its pictures into its own
+    // files; 0/0 for the whole range.
+    int32_t segment = 0;
+    int32_t segments = 0;
+    std::vector<std::string> join;  // --join: pieces made with --segment K/N, in order
     bool timing = false;
+    bool whole_trail = false;  // --whole-trail: every trail copy drawn over the whole frame
     bool help = false;
     bool version = false;
 };
@@ -40,8 +62,31 @@ struct CaptureOptions {
 // reason (without the program name) in `error`.
 bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options, std::string* error);
 
+// Processes for a capture with --jobs 0: the cores this process may use,
+// divided among processes of LP_NUM_THREADS rasterizer threads each (or
+// CAPTURE_SEGMENT_THREADS when it is not set), each with an encoder beside it.
+int32_t capture_default_jobs();
+inline constexpr int32_t CAPTURE_SEGMENT_THREADS = 2;
+
+// The command line of one segment's process, from the options of the whole
+// capture: the same frames and pictures, --segment k/count, its pictures
+// into `piece` and its frame hashes into `hashes` (when wanted); no sound.
+std::vector<std::string> capture_segment_arguments(const CaptureOptions& options, int32_t k, int32_t count,
+                                                   const std::string& piece, const std::string& hashes);
+
 // True when only single pictures are wanted, so the capture may stop at the
 // last of them instead of playing to the end of the range.
 bool capture_pictures_only(const CaptureOptions& options);
+
+// Reads a moment of the song: seconds with an "s" ("20s", "65.25s") or
+// minutes:seconds ("1:05.5"), up to six decimals, to microseconds. False
+// for anything else.
+bool capture_parse_moment(const std::string& text, int64_t* microseconds);
+
+// The first frame at or after `microseconds` into the song.
+int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps);
+
+// A moment as minutes:seconds with tenths ("2:26.1"), for messages.
+std::string capture_moment_text(int64_t microseconds);
 
 extern const char* const CAPTURE_USAGE;

@@ -1,6 +1,7 @@
 #include "tools/capture/picture.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <png.h>
 
 #include <cerrno>
@@ -33,12 +34,24 @@ struct File {
 }  // namespace
 
 void picture_read_back(Picture* picture) {
-    std::vector<uint8_t> bottom_up(picture->rgb.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, picture->width, picture->height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-    const size_t stride = static_cast<size_t>(picture->width) * RGB_BYTES;
-    for (int32_t y = 0; y < picture->height; ++y)
-        std::memcpy(picture->row(y), bottom_up.data() + (picture->height - 1 - y) * stride, stride);
+    // Read as the frame buffers hold it (four bytes a pixel, blue first), a
+    // plain copy, and turned into top-down RGB here: far cheaper than asking
+    // GL for RGB, which converts pixel by pixel. The bytes are the same.
+    static std::vector<uint32_t> bottom_up;  // kept: a large frame's pages are not faulted in afresh
+    bottom_up.resize(static_cast<size_t>(picture->width) * picture->height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, picture->width, picture->height, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.data());
+    for (int32_t y = 0; y < picture->height; ++y) {
+        const uint32_t* from =
+            bottom_up.data() + static_cast<size_t>(picture->height - 1 - y) * picture->width;
+        uint8_t* to = picture->row(y);
+        for (int32_t x = 0; x < picture->width; ++x, to += RGB_BYTES) {
+            const uint32_t bgra = from[x];  // little-endian: blue in the low byte
+            to[0] = static_cast<uint8_t>(bgra >> 16);
+            to[1] = static_cast<uint8_t>(bgra >> 8);
+            to[2] = static_cast<uint8_t>(bgra);
+        }
+    }
 }
 
 namespace {

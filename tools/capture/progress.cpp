@@ -1,6 +1,9 @@
 #include "tools/capture/progress.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -69,4 +72,16 @@ void Progress::finish(const std::string& note) {
                      note.empty() ? "" : "; ", note.c_str());
     }
     std::fflush(out_);
+}
+
+ProgressPipe::ProgressPipe() {
+    const char* fd = std::getenv(VARIABLE);
+    if (fd != nullptr && *fd != '\0') fd_ = std::atoi(fd);
+}
+
+void ProgressPipe::frame_done() {
+    if (fd_ < 0) return;
+    const char done = '.';
+    // A parent that is gone is no reason to stop: it stops this process itself.
+    if (write(fd_, &done, 1) != 1) fd_ = -1;
 }

@@ -12,6 +12,20 @@
 // gets a line of its own. Nothing when no bar is showing.
 void progress_interrupt();
 
+// A segment's progress for the process that started it (--jobs): one byte
+// a recorded frame on the descriptor that GLIMMERFALL_CAPTURE_PROGRESS_FD
+// names; nothing when it is not set.
+class ProgressPipe {
+public:
+    ProgressPipe();
+    void frame_done();
+    // The variable's name, for the process that sets it.
+    static constexpr const char* VARIABLE = "GLIMMERFALL_CAPTURE_PROGRESS_FD";
+
+private:
+    int fd_ = -1;
+};
+
 class Progress {
 public:
     Progress(std::FILE* out, bool terminal, int64_t total_frames);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <vector>
 
+#include "tools/capture/interrupt.h"
+
 extern char** environ;
 
 namespace {
@@ -18,6 +21,8 @@ namespace {
 constexpr const char* FFMPEG = "ffmpeg";
 constexpr const char* VIDEO_CRF = "18";
 constexpr const char* AUDIO_BITRATE = "192k";
+constexpr const char* NO_MESSAGE = "no message";
+constexpr uint64_t NEARLY_FULL_BYTES = 1 << 20;  // less than a frame of video takes
 
 // RGB to BT.709 yuv420p, first fitting the picture into a frame of another
 // size: shrunk or grown with lanczos to fit (aspect kept), then padded.
@@ -49,7 +54,17 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std:
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
-    const int result = posix_spawnp(child, FFMPEG, &actions, nullptr, argv.data(), environ);
+    // A process group of its own: Ctrl-C in the terminal reaches only the
+    // capture, which stops ffmpeg itself once it has decided what to keep.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);  // the capture's own thread blocks signals
+    const int result = posix_spawnp(child, FFMPEG, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         *error = std::string("cannot run ffmpeg: ") + std::strerror(result);
@@ -58,20 +73,33 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std:
     return true;
 }
 
+// Stops a child that is still running (the capture failed or was
+// interrupted): what it wrote is not wanted.
+void stop(pid_t child) {
+    kill(child, SIGTERM);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// How a child that ended badly ended, when not by an error ffmpeg logged.
+std::string ending(int status) {
+    if (WIFSIGNALED(status)) return std::string("killed by signal ") + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
 }  // namespace
 
-VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps)
+VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps, std::string pictures_path, int32_t threads)
     : work_dir_(std::move(work_dir)),
-      pictures_path_(work_dir_ + "/pictures.mp4"),
+      pictures_path_(pictures_path.empty() ? work_dir_ + "/pictures.mp4" : std::move(pictures_path)),
       log_path_(work_dir_ + "/ffmpeg.log"),
-      fps_(fps) {}
+      fps_(fps),
+      threads_(threads) {}
 
 VideoEncoder::~VideoEncoder() {
     if (pipe_ >= 0) close(pipe_);
-    if (encoder_ > 0) {
-        int status = 0;
-        waitpid(encoder_, &status, 0);
-    }
+    if (encoder_ > 0) stop(encoder_);
 }
 
 bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int32_t video_height,
@@ -85,7 +113,7 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
     }
     // ffmpeg's options, an option and its value a pair.
     // clang-format off
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
@@ -93,8 +121,10 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
         "-vf", video_filter(width, height, video_width, video_height),
         "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-crf", VIDEO_CRF,
         "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
-        "-color_trc", "bt709", "-color_range", "tv", pictures_path_};
+        "-color_trc", "bt709", "-color_range", "tv"};
     // clang-format on
+    if (threads_ > 0) args.insert(args.end(), {"-threads", std::to_string(threads_)});
+    args.push_back(pictures_path_);
     const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
     close(fds[0]);
     if (!started) {
@@ -111,9 +141,18 @@ bool VideoEncoder::add_frame(const Picture& picture, std::string* error) {
     size_t left = picture.rgb.size();
     while (left > 0) {
         const ssize_t wrote = write(pipe_, at, left);
-        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0 && errno == EINTR) {
+            if (interrupt_signal() != 0) return false;
+            continue;
+        }
         if (wrote < 0) {
-            *error = std::string("ffmpeg stopped taking frames: ") + log_tail();
+            // It has ended: say how.
+            int status = 0;
+            const bool reaped = waitpid(encoder_, &status, 0) == encoder_;
+            if (reaped) encoder_ = -1;
+            const std::string tail = log_tail();
+            *error =
+                "ffmpeg stopped taking frames: " + (tail != NO_MESSAGE || !reaped ? tail : ending(status));
             return false;
         }
         at += wrote;
@@ -142,23 +181,46 @@ bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::s
     return wait_for(muxer, "adding the sound", error);
 }
 
+bool VideoEncoder::finish_pictures(std::string* error) {
+    close(pipe_);
+    pipe_ = -1;
+    const pid_t encoder = encoder_;
+    encoder_ = -1;
+    return wait_for(encoder, "encoding the pictures", error);
+}
+
 bool VideoEncoder::wait_for(pid_t child, const char* step, std::string* error) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
+        if (errno == EINTR && interrupt_signal() != 0) {
+            stop(child);
+            return false;
+        }
         if (errno != EINTR) {
             *error = std::string("lost ffmpeg while ") + step + ": " + std::strerror(errno);
             return false;
         }
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = std::string("ffmpeg failed while ") + step + ": " + log_tail();
+    const std::string tail = log_tail();
+    *error =
+        std::string("ffmpeg failed while ") + step + ": " + (tail != NO_MESSAGE ? tail : why_ended(status));
     return false;
+}
+
+// With no word from ffmpeg (its log in the working folder may have failed
+// too), a full working folder is the likely reason, and said so.
+std::string VideoEncoder::why_ended(int status) const {
+    struct statvfs disk {};
+    if (statvfs(work_dir_.c_str(), &disk) == 0 && disk.f_bavail * disk.f_bsize < NEARLY_FULL_BYTES)
+        return "no space left in " + work_dir_ + " (" + ending(status) + ")";
+    return ending(status);
 }
 
 std::string VideoEncoder::log_tail() const {
     std::ifstream log(log_path_);
     std::string line;
-    std::string last = "no message";
+    std::string last = NO_MESSAGE;
     while (std::getline(log, line))
         if (!line.empty()) last = line;
     return last;

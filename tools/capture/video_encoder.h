@@ -21,8 +21,10 @@
 
 class VideoEncoder {
 public:
-    // `work_dir` holds the picture-only file and ffmpeg's log.
-    VideoEncoder(std::string work_dir, FrameRate fps);
+    // `work_dir` holds ffmpeg's log and the picture-only file, unless
+    // `pictures_path` names another place for it. `threads`: the encoder's
+    // threads, 0 for ffmpeg's own choice.
+    VideoEncoder(std::string work_dir, FrameRate fps, std::string pictures_path = "", int32_t threads = 0);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -33,15 +35,19 @@ public:
     bool add_frame(const Picture& picture, std::string* error);
     // Ends the picture stream and muxes it with `wav` into `out`.
     bool finish(const std::string& wav, const std::string& out, std::string* error);
+    // Ends the picture stream, which is then the whole output.
+    bool finish_pictures(std::string* error);
 
 private:
     bool wait_for(pid_t child, const char* step, std::string* error);
     std::string log_tail() const;
+    std::string why_ended(int status) const;
 
     std::string work_dir_;
     std::string pictures_path_;
     std::string log_path_;
     FrameRate fps_;
+    int32_t threads_;
     pid_t encoder_ = -1;
     int pipe_ = -1;
 };

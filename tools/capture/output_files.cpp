@@ -1,0 +1,83 @@
+#include "tools/capture/output_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// DIR/.NAME.partial-PID.EXT: hidden, tied to this process, and ending in the
+// extension ffmpeg chooses the container by.
+std::string temporary_name(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string extension = p.extension().string();
+    std::string name = "." + p.stem().string() + ".partial-" + std::to_string(getpid()) + extension;
+    return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
+}
+
+bool plain_or_missing(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+OutputFiles::~OutputFiles() {
+    for (const Entry& e : entries_)
+        if (e.writing != e.path) std::remove(e.writing.c_str());
+}
+
+bool OutputFiles::add(const std::string& path, std::string* writing, std::string* error) {
+    for (const Entry& e : entries_) {
+        if (e.path == path) {
+            *error = "named for two outputs";
+            return false;
+        }
+    }
+    const std::string name = plain_or_missing(path) ? temporary_name(path) : path;
+    std::FILE* file = std::fopen(name.c_str(), name == path ? "ab" : "wb");
+    if (file == nullptr) {
+        // The folder is what fails: name it as the user wrote it.
+        *error = std::string("cannot create: ") + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    entries_.push_back({path, name});
+    *writing = name;
+    return true;
+}
+
+bool OutputFiles::commit(std::string* failed, std::string* error) {
+    for (Entry& e : entries_) {
+        if (e.writing == e.path) continue;
+        if (std::rename(e.writing.c_str(), e.path.c_str()) != 0) {
+            *failed = e.path;
+            *error = std::string("cannot replace: ") + std::strerror(errno);
+            return false;
+        }
+        e.writing = e.path;
+    }
+    return true;
+}
+
+WorkDir::~WorkDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+bool WorkDir::create(std::string* error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glimmerfall-capture.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        *error = pattern + ": cannot create: " + std::strerror(errno);
+        return false;
+    }
+    path_ = pattern;
+    return true;
+}

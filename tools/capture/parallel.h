@@ -1,0 +1,44 @@
+// The parent's side of --jobs: one process of glimmerfall-capture a segment
+// (--segment K/N), a few at a time, and the pieces they make joined into one
+// video without encoding it again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stream/frame_schedule.h"
+#include "tools/capture/progress.h"
+#include "tools/capture/segments.h"
+
+struct SegmentJob {
+    Segment frames;
+    std::vector<std::string> arguments;  // the segment's command line, without the program
+    std::string log;                     // its standard error
+    std::vector<std::string> pieces;     // the files it writes for the capture, not named to the user
+    int32_t threads = 0;                 // its rasterizer's threads; 0: parallel_run's `threads`
+};
+
+// Runs every job, at most `jobs` at once, the costliest first so that the
+// long ones do not end up last. Each process gets LP_NUM_THREADS=`threads`
+// (unless the user set it) and reports its frames on a pipe, which advance
+// `progress` and count in `done`. Each is in a process group of its own and is stopped with
+// SIGTERM when another fails or a signal stops this process; it then cleans
+// up after itself. False when one fails (`error` names the segment and
+// carries its own line) or on a signal (`error` empty).
+bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
+                  int64_t* done, std::string* error);
+
+// The number of pictures in a piece's video, read by ffprobe without decoding.
+bool parallel_count_frames(const std::string& piece, int64_t* frames, std::string* error);
+
+// The pieces, in order, with their pictures copied as they are (ffmpeg's
+// concat demuxer) and `sound` encoded as the video's AAC track, into `out`:
+// the same settings as a video made in one piece. `work_dir` holds the list
+// and ffmpeg's log.
+// Each piece's length is given to the demuxer, as its frames at `fps`, to
+// the microsecond: the pieces then follow one another frame for frame,
+// where the length read from each file would be off by its rounding.
+bool parallel_join(const std::vector<std::string>& pieces, const std::vector<int64_t>& frames, FrameRate fps,
+                   const std::string& sound, const std::string& out, const std::string& work_dir,
+                   std::string* error);
