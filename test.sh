@@ -2,21 +2,49 @@
 # Sets up a fresh Debian machine, builds, and runs every test: the normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest,
 # then a short fuzzing run of the module and mesh readers, a ThreadSanitizer
-# run of the sound threads, and the web page in headless Chromium.
+# run of the sound threads, and the web page in headless Chromium. The page's
+# test needs only the normal build and its shared capture, so it runs beside
+# the steps after that one, its output kept in build-web/test/web_test.log.
 set -euo pipefail
 cd "$(dirname "$0")"
+started=$SECONDS
+# step WHAT: says what runs now, and how long the run has taken so far.
+step() { printf 'test.sh: %s (at %d:%02d)\n' "$1" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) >&2; }
+
+step "installing what is missing"
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
+step "the normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
+step "its tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+step "the page in headless Chromium, beside the rest (build-web/test/web_test.log)"
+mkdir -p build-web/test
+# In a process group of its own: should a step below fail, the group goes.
+setsid web/test/web_test.sh >build-web/test/web_test.log 2>&1 &
+web=$!
+trap 'kill -TERM -- "-$web" 2>/dev/null || true' EXIT
+
+step "the ASan+UBSan build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
+step "its tests"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
+step "fuzzing"
 scripts/fuzz.sh --seconds 30
+step "ThreadSanitizer"
 tests/hardening/tsan.sh
-web/test/web_test.sh
+step "waiting for the page's test"
+if ! wait "$web"; then
+    grep -E '^FAIL' build-web/test/web_test.log >&2 || tail -n 30 build-web/test/web_test.log >&2
+    echo "test.sh: the page's test failed; its whole output is in build-web/test/web_test.log" >&2
+    exit 1
+fi
+trap - EXIT
+tail -n 1 build-web/test/web_test.log
+step "all passed"

@@ -24,6 +24,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+# shellcheck source=../tests/test-lib.sh
+. "$source_dir/tests/test-lib.sh"
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 fail() { echo "package-test: $*" >&2; exit 1; }
@@ -132,7 +134,6 @@ inside() {
     local out=$root/home/$user
     in_root "$user" "exec glimmerfall w >demo-out.txt 2>demo-err.txt" &
     local pid=$! window
-    . "$source_dir/tests/find-window.sh"
     window=$(find_window 30 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
     if [ -z "$window" ]; then
         check "no window from the installed demo: $(grep '^glimmerfall' "$out/demo-err.txt" 2>/dev/null)"
@@ -140,16 +141,12 @@ inside() {
     else
         sleep 2
         kill -0 "$pid" 2>/dev/null || check "the installed demo ended by itself within 2 s"
-        for _ in 1 2 3 4 5; do
-            timeout 5 xdotool key --window "$window" Escape 2>/dev/null || true
-            for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
-        done
-        kill -0 "$pid" 2>/dev/null && { check "the demo still runs 10 s after Escape"; kill -KILL "$pid"; }
+        press_escape "$window" "$pid" 30 || { check "the demo still runs 30 s after Escape"; kill -KILL "$pid"; }
     fi
     local status=0
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || check "the installed demo exited with $status"
-    [ "$(od -An -c "$out/demo-out.txt" | tr -d ' ')" = '\n' ] || check "the demo's standard output is not one empty line"
+    is_one_empty_line "$out/demo-out.txt" || check "the demo's standard output is not one empty line"
     ! grep -q '^glimmerfall' "$out/demo-err.txt" || check "messages from the demo: $(grep '^glimmerfall' "$out/demo-err.txt" | paste -sd' ')"
     [ "$status" -eq 0 ] && echo "glimmerfall w: a window, Escape, exit status 0" >&2
 

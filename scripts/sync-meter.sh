@@ -80,12 +80,9 @@ fi
 
 # shellcheck source=../tests/sound-server/private-server.sh
 . "$root/tests/sound-server/private-server.sh"
-# shellcheck source=../tests/find-window.sh
-. "$root/tests/find-window.sh"
-python=""
-for candidate in python3 /usr/bin/python3; do
-    if "$candidate" -c 'import numpy' 2>/dev/null; then python=$candidate; break; fi
-done
+# shellcheck source=../tests/test-lib.sh
+. "$root/tests/test-lib.sh"
+python=$(python_with_numpy)
 [ -n "$python" ] || { echo "sync-meter: no python3 with numpy" >&2; exit 1; }
 
 work=$(mktemp -d -t glimmer-sync.XXXXXX)

@@ -5,6 +5,7 @@
 #include "mixer/voice_bank.h"
 #include "stream/output_modes.h"
 #include "stream/schedule.h"
+#include "stream/sdl/audio_thread.h"
 
 namespace {
 
@@ -14,7 +15,20 @@ void sdl_audio_close() { SDL_CloseAudio(); }
 void sdl_audio_idle() {}
 void sdl_audio_reset() { voice_bank_reset(sdl_audio_rate); }
 
+// Whether the audio thread of the device open now has asked for its
+// scheduling: set by sdl_audio_open before SDL starts the thread, then read
+// and written by that thread alone.
+bool sdl_audio_thread_asked = false;
+
 }  // namespace
+
+void sdl_audio_callback(void* user_data, uint8_t* stream, int length) {
+    if (!sdl_audio_thread_asked) {
+        sdl_audio_thread_asked = true;
+        sdl_audio_thread_raise();
+    }
+    snd_audio_callback(user_data, stream, length);
+}
 
 // Stop and start have nothing to do here: the front unpauses the device itself
 // in snd_start, and SDL_CloseAudio stops the callbacks.
@@ -32,8 +46,9 @@ int32_t sdl_audio_open(int32_t rate) {
     audio_spec.format = snd_output_mode_near(rate).sixteen_bit != 0 ? AUDIO_S16MSB : AUDIO_U8;
     audio_spec.channels = 1;
     audio_spec.samples = SDL_AUDIO_BUFFER_SAMPLES;
-    audio_spec.callback = snd_audio_callback;
+    audio_spec.callback = sdl_audio_callback;
     audio_spec.userdata = nullptr;
+    sdl_audio_thread_asked = false;
     // No obtained SDL_AudioSpec: SDL converts to whatever the hardware wants, so the
     // callback always sees exactly the format asked for here.
     return SDL_OpenAudio(&audio_spec, nullptr) >= 0 ? 1 : 0;

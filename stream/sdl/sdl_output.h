@@ -1,6 +1,6 @@
 // The SDL audio output: one channel, 2048-sample buffers, at 22050 Hz unsigned
-// 8-bit or 44100 Hz signed 16-bit high byte first, with snd_audio_callback as
-// SDL's callback. The only sound header that names SDL.
+// 8-bit or 44100 Hz signed 16-bit high byte first, mixed by snd_audio_callback
+// on SDL's audio thread. The only sound header that names SDL.
 #pragma once
 
 #include <SDL.h>
@@ -16,3 +16,7 @@ extern SDL_AudioSpec audio_spec;
 
 int32_t sdl_audio_install(int32_t rate);
 int32_t sdl_audio_open(int32_t rate);
+
+// SDL's callback: snd_audio_callback, and on the first call of an opened
+// device the audio thread's scheduling (stream/sdl/audio_thread.h).
+void sdl_audio_callback(void* user_data, uint8_t* stream, int length);

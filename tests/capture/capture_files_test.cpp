@@ -1,6 +1,7 @@
-// The files of whole captures of the fast test song: the video as ffprobe
-// sees it, the sound against the recorded frames, a range of every frame,
-// the --timing report, and the one-line failures.
+// The files of captures of the fast test song: the video as ffprobe sees it,
+// the sound against the recorded frames, a range of every frame, the --timing
+// report (of the shared whole capture, tests/capture/capture_fixture.sh), and
+// the one-line failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,8 +70,8 @@ protected:
 
 TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
     ScratchDir dir("capture-video");
-    const RunResult r = run_capture({"--song", FAST_SONG, "--fps", "30", "--video", dir.file("demo.mp4"),
-                                     "--wav", dir.file("demo.wav"), "--timing"},
+    const RunResult r = run_capture({"--song", FAST_SONG, "--to", "163", "--fps", "30", "--video",
+                                     dir.file("demo.mp4"), "--wav", dir.file("demo.wav")},
                                     dir);
     ASSERT_EQ(r.status, 0) << r.err;
     // Not a terminal: one summary line instead of a bar.
@@ -78,7 +79,8 @@ TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
     ASSERT_EQ(err.size(), 1u) << r.err;
     long long frames = 0;
     ASSERT_EQ(std::sscanf(err[0].c_str(), "glimmerfall-capture: %lld frames in", &frames), 1) << err[0];
-    EXPECT_GT(frames, 20 * 30);  // about 25 s of song
+    // Orders 0 and 1 last 128 rows of 20 ms: 2.56 s, and the first frame past them.
+    EXPECT_EQ(frames, 78);
 
     auto streams = probe(dir.file("demo.mp4"));
     ASSERT_EQ(streams.count("video"), 1u);
@@ -97,10 +99,21 @@ TEST_F(CaptureFilesTest, VideoHasTheFrameRateSizeAndASoundAsLongAsThePictures) {
     EXPECT_NEAR(std::stod(audio["duration"]), picture_seconds, 0.05);
     // The WAV holds exactly the samples of the frames' time on screen.
     EXPECT_EQ(wav_samples(dir.file("demo.wav")), frame_first_sample(frames, 30));
+}
+
+// The shared whole capture, run with --timing and --wav and no terminal.
+TEST_F(CaptureFilesTest, AWholeCaptureReportsOneLineTheSoundOfItsFramesAndTheTimingOfEachOrder) {
+    ASSERT_TRUE(have_fixture()) << FIXTURE << NO_FIXTURE;
+    const std::vector<std::string> err = lines(read_text(fixture_file("capture.err")));
+    ASSERT_EQ(err.size(), 1u) << read_text(fixture_file("capture.err"));
+    long long frames = 0;
+    ASSERT_EQ(std::sscanf(err[0].c_str(), "glimmerfall-capture: %lld frames in", &frames), 1) << err[0];
+    EXPECT_GT(frames, 20 * 60);  // about 25 s of song
+    EXPECT_EQ(wav_samples(fixture_file("song.wav")), frame_first_sample(frames, 60));
 
     // --timing: a header, one row per order, the empty-frame row.
-    const std::vector<std::string> table = lines(r.out);
-    ASSERT_EQ(table.size(), 1u + 19u + 1u) << r.out;
+    const std::vector<std::string> table = lines(read_text(fixture_file("timing.txt")));
+    ASSERT_EQ(table.size(), 1u + 19u + 1u) << read_text(fixture_file("timing.txt"));
     for (int order = 0; order < 19; ++order) {
         int o = -1;
         long n = 0;
@@ -199,6 +212,14 @@ TEST_F(CaptureFilesTest, VideoSizeFitsThePictureBetweenBlackBarsAtAnExactNtscRat
     }
 }
 
+// The WAV data (past the 44-byte header) of `a` from sample `at` on holds
+// all of the WAV data of `b`.
+bool holds_sound_at(const std::string& a, int64_t at, const std::string& b) {
+    const size_t from = 44 + 2 * static_cast<size_t>(at);
+    return a.size() >= 44 && b.size() >= 44 && a.size() >= from + (b.size() - 44) &&
+           a.compare(from, b.size() - 44, b, 44, b.size() - 44) == 0;
+}
+
 TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
     ScratchDir dir("capture-range");
     const RunResult r =
@@ -222,6 +243,13 @@ TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
     // The sound starts with the first recorded frame and ends with the last one's time.
     EXPECT_EQ(wav_samples(dir.file("range.wav")),
               frame_first_sample(last + 1, 60) - frame_first_sample(first, 60));
+    // And it is the whole song's sound at those frames, the picture the whole
+    // song's frame there.
+    ASSERT_TRUE(have_fixture()) << FIXTURE << NO_FIXTURE;
+    EXPECT_TRUE(holds_sound_at(read_text(fixture_file("song.wav")), frame_first_sample(first, 60),
+                               read_text(dir.file("range.wav"))))
+        << "the range's sound differs from the whole capture's";
+    EXPECT_TRUE(read_text(dir.file("shots/600.png")) == read_text(fixture_file("shots/600.png")));
 }
 
 // At 1 frame a second a frame hears every 50th tick, and no frame may hear
@@ -235,9 +263,10 @@ TEST_F(CaptureFilesTest, ALowFrameRateEndsOnTheFirstFramePastTheRange) {
         std::vector<std::string> args;
         std::string at;  // the last row of the range
         long long frames;
+        bool compare_with_fixture;  // the fast song's sound against the shared capture's
     } cases[] = {
-        {"the demo's song to its end", {"--fps", "1"}, "1847", 147},
-        {"the fast song to 1830", {"--song", FAST_SONG, "--fps", "1", "--to", "1830"}, "1830", 25},
+        {"the demo's song to its end", {"--fps", "1"}, "1847", 147, false},
+        {"the fast song to 1830", {"--song", FAST_SONG, "--fps", "1", "--to", "1830"}, "1830", 25, true},
     };
     for (const auto& c : cases) {
         ScratchDir dir("capture-end");
@@ -252,6 +281,13 @@ TEST_F(CaptureFilesTest, ALowFrameRateEndsOnTheFirstFramePastTheRange) {
         EXPECT_EQ(frames, c.frames) << c.name;
         EXPECT_EQ(wav_samples(dir.file("end.wav")), frame_first_sample(frames, 1)) << c.name;
         EXPECT_TRUE(std::filesystem::exists(dir.file("shots/" + c.at + ".png"))) << c.name;
+        if (c.compare_with_fixture && have_fixture()) {
+            // The sound does not hang on the frame rate: all of the shared
+            // capture's sound (60 frames a second) is this run's start.
+            EXPECT_TRUE(
+                holds_sound_at(read_text(dir.file("end.wav")), 0, read_text(fixture_file("song.wav"))))
+                << c.name << ": the sound differs from the shared capture's";
+        }
     }
 }
 

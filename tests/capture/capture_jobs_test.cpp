@@ -46,28 +46,32 @@ protected:
     }
 };
 
-TEST_F(CaptureJobsTest, SegmentsDrawTheSameFramesAndJoinAtTheExactRate) {
-    for (const char* scale : {"1", "2"}) {
-        ScratchDir dir("capture-jobs");
-        const auto args = with(RANGE, {"--scale", scale});
-        const RunResult serial =
-            run_capture(with(args, {"--jobs", "1", "--frame-hashes", dir.file("one.txt")}), dir);
-        ASSERT_EQ(serial.status, 0) << serial.err;
-        const RunResult parallel = run_capture(
-            with(args,
-                 {"--jobs", "3", "--frame-hashes", dir.file("many.txt"), "--video", dir.file("many.mp4")}),
-            dir);
-        ASSERT_EQ(parallel.status, 0) << parallel.err;
-        const std::string one = read_text(dir.file("one.txt"));
-        EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 300) << "scale " << scale;
-        EXPECT_EQ(read_text(dir.file("many.txt")), one) << "scale " << scale;
+// At scales 1 and 2, each a ctest of its own.
+class CaptureJobsScale : public CaptureJobsTest, public ::testing::WithParamInterface<const char*> {};
 
-        const std::vector<double> times = frame_times(dir.file("many.mp4"));
-        ASSERT_EQ(static_cast<long>(times.size()), std::count(one.begin(), one.end(), '\n'));
-        for (size_t i = 1; i < times.size(); ++i)
-            ASSERT_NEAR(times[i] - times[i - 1], 1.0 / 60, 0.0002) << "frame " << i << " at scale " << scale;
-    }
+TEST_P(CaptureJobsScale, SegmentsDrawTheSameFramesAndJoinAtTheExactRate) {
+    const char* scale = GetParam();
+    ScratchDir dir("capture-jobs");
+    const auto args = with(RANGE, {"--scale", scale});
+    const RunResult serial =
+        run_capture(with(args, {"--jobs", "1", "--frame-hashes", dir.file("one.txt")}), dir);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    const RunResult parallel = run_capture(
+        with(args, {"--jobs", "3", "--frame-hashes", dir.file("many.txt"), "--video", dir.file("many.mp4")}),
+        dir);
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    const std::string one = read_text(dir.file("one.txt"));
+    EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 300) << "scale " << scale;
+    EXPECT_EQ(read_text(dir.file("many.txt")), one) << "scale " << scale;
+
+    const std::vector<double> times = frame_times(dir.file("many.mp4"));
+    ASSERT_EQ(static_cast<long>(times.size()), std::count(one.begin(), one.end(), '\n'));
+    for (size_t i = 1; i < times.size(); ++i)
+        ASSERT_NEAR(times[i] - times[i - 1], 1.0 / 60, 0.0002) << "frame " << i << " at scale " << scale;
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, CaptureJobsScale, ::testing::Values("1", "2"),
+                         [](const auto& test) { return std::string("scale") + test.param; });
 
 TEST_F(CaptureJobsTest, PiecesOfSegmentsJoinAndPiecesOfAnotherRangeAreRefused) {
     ScratchDir dir("capture-join");

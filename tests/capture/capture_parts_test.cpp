@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "stream/frame_schedule.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/options.h"
@@ -28,20 +30,12 @@ std::ostream& operator<<(std::ostream& out, FrameRate rate) { return out << rate
 
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = std::filesystem::temp_directory_path() / "capture-parts.XXXXXX";
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using test_support::read_file;
 
-private:
-    std::string path_;
+// Each case's files, in a folder of its own.
+class ScratchDir : public test_support::ScratchDir {
+public:
+    ScratchDir() : test_support::ScratchDir("capture-parts") {}
 };
 
 bool parse(std::vector<const char*> args, CaptureOptions* options, std::string* error) {
@@ -305,11 +299,6 @@ TEST(FrameScheduleTest, NtscFramesKeepTheExactRationalClockForHours) {
 }
 
 // --- the recorded frames' sound ---
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;

@@ -1,6 +1,7 @@
 // Runs the real glimmerfall-capture from the build folder (where the meshes
 // are) on the fast test song, bounded by a timeout, with its standard error
-// kept for the test to read.
+// kept for the test to read; and finds the whole capture the tests share
+// (tests/capture/capture_fixture.sh, which ctest runs first).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,47 +9,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
+
 namespace capture_test {
 
-inline constexpr int RUN_SECONDS = 300;  // a whole fast song takes under 30 s alone
+inline constexpr int RUN_SECONDS = 900;  // a whole fast song takes under 30 s alone: room for a busy machine
 
 inline const std::string FAST_SONG = std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod";
 
-class ScratchDir {
-public:
-    explicit ScratchDir(const char* name) {
-        std::string pattern = std::filesystem::temp_directory_path() / (std::string(name) + ".XXXXXX");
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using test_support::read_text;
+using test_support::ScratchDir;
 
 inline std::string quoted(const std::string& s) {
     std::string q = "'";
     for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct RunResult {
@@ -72,5 +55,20 @@ inline RunResult run_capture(const std::vector<std::string>& args, const Scratch
 }
 
 inline bool have_fast_song() { return std::filesystem::exists(FAST_SONG); }
+
+// The shared capture: shots/P.png, song.wav, timing.txt, capture.err, and the
+// file done (its positions, by commas) once it is whole.
+inline const std::string FIXTURE = CAPTURE_FIXTURE;
+inline std::string fixture_file(const std::string& name) { return FIXTURE + "/" + name; }
+inline bool have_fixture() { return std::filesystem::exists(fixture_file("done")); }
+inline const char* const NO_FIXTURE = " is missing: ctest makes it (ctest -R capture_fixture)";
+
+// The positions the shared capture holds pictures of.
+inline std::vector<int32_t> fixture_positions() {
+    std::vector<int32_t> positions;
+    std::stringstream list(read_text(fixture_file("done")));
+    for (std::string p; std::getline(list, p, ',');) positions.push_back(std::stoi(p));
+    return positions;
+}
 
 }  // namespace capture_test

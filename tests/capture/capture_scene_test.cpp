@@ -1,14 +1,14 @@
-// Pictures of whole captures of the fast test song (speed 1: a row every
-// 20 ms, so at 60 frames a second every row gets a frame of its own), read
-// back from the PNG files and held against what the scene table says each
-// order shows. Two captures of the same song must match byte for byte.
+// Pictures of the shared whole capture of the fast test song (speed 1: a row
+// every 20 ms, so at 60 frames a second every row gets a frame of its own),
+// read back from the PNG files and held against what the scene table says
+// each order shows. A second capture made beside it must match it byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,12 +46,6 @@ std::vector<int32_t> all_positions() {
                              &LONE_MESH_POSITIONS, &NO_LONE_MESH_POSITIONS, &ACCUMULATION_POSITIONS})
         all.insert(list->begin(), list->end());
     return {all.begin(), all.end()};
-}
-
-std::string joined(const std::vector<int32_t>& positions) {
-    std::string s;
-    for (const int32_t p : positions) s += (s.empty() ? "" : ",") + std::to_string(p);
-    return s;
 }
 
 bool is_white(const uint8_t* p) { return p[0] >= 240 && p[1] >= 240 && p[2] >= 240; }
@@ -94,47 +88,23 @@ bool is_pale_yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && (p[0]
 
 class CaptureSceneTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        first_ = std::make_unique<ScratchDir>("capture-scene-a");
-        second_ = std::make_unique<ScratchDir>("capture-scene-b");
-        if (!have_fast_song()) return;
-        for (const auto* dir : {first_.get(), second_.get()}) {
-            const RunResult r = run_capture({"--song", FAST_SONG, "--png", dir->file("shots"), "--at",
-                                             joined(all_positions()), "--wav", dir->file("song.wav")},
-                                            *dir);
-            status_.push_back(r.status);
-            errors_.push_back(r.err);
-        }
-    }
-    static void TearDownTestSuite() {
-        first_.reset();
-        second_.reset();
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(have_fast_song()) << FAST_SONG << " is missing: build the song_files target";
-        for (size_t i = 0; i < status_.size(); ++i) ASSERT_EQ(status_[i], 0) << errors_[i];
+        ASSERT_TRUE(have_fixture()) << FIXTURE << NO_FIXTURE;
+        for (const int32_t p : all_positions())
+            ASSERT_TRUE(std::filesystem::exists(fixture_file("shots/" + std::to_string(p) + ".png")))
+                << "the shared capture has no picture of position " << p << ": add it to capture_fixture.sh";
     }
 
     static Picture shot(int32_t position) {
         Picture picture;
         std::string error;
-        const std::string path = first_->file("shots/" + std::to_string(position) + ".png");
+        const std::string path = fixture_file("shots/" + std::to_string(position) + ".png");
         EXPECT_TRUE(picture_read_png(path, &picture, &error)) << path << ": " << error;
         EXPECT_EQ(picture.width, 640);
         EXPECT_EQ(picture.height, 480);
         return picture;
     }
-
-    static std::unique_ptr<ScratchDir> first_, second_;
-    static std::vector<int> status_;
-    static std::vector<std::string> errors_;
 };
-
-std::unique_ptr<ScratchDir> CaptureSceneTest::first_;
-std::unique_ptr<ScratchDir> CaptureSceneTest::second_;
-std::vector<int> CaptureSceneTest::status_;
-std::vector<std::string> CaptureSceneTest::errors_;
 
 TEST_F(CaptureSceneTest, BeatRowsStartGreyOtherRowsBlackAndTheTrailBrightensTheGrey) {
     for (const int32_t p : BACKGROUND_POSITIONS) {
@@ -194,14 +164,16 @@ TEST_F(CaptureSceneTest, OrderSevenKeepsTheLightOfEarlierFrames) {
 }
 
 TEST_F(CaptureSceneTest, TwoCapturesOfTheSameSongAreByteIdentical) {
-    const std::string wav = read_text(first_->file("song.wav"));
+    const std::string wav = read_text(fixture_file("song.wav"));
     EXPECT_GT(wav.size(), 44u + 20u * 44100u * 2u);  // the whole 25 s song
-    EXPECT_TRUE(wav == read_text(second_->file("song.wav"))) << "the WAV files differ";
-    for (const int32_t p : all_positions()) {
+    EXPECT_TRUE(wav == read_text(fixture_file("again/song.wav"))) << "the WAV files differ";
+    const std::vector<int32_t> positions = fixture_positions();
+    EXPECT_GE(positions.size(), all_positions().size());
+    for (const int32_t p : positions) {
         const std::string name = "shots/" + std::to_string(p) + ".png";
-        const std::string a = read_text(first_->file(name));
+        const std::string a = read_text(fixture_file(name));
         EXPECT_FALSE(a.empty()) << name;
-        EXPECT_TRUE(a == read_text(second_->file(name))) << name << " differs";
+        EXPECT_TRUE(a == read_text(fixture_file("again/" + name))) << name << " differs";
     }
 }
 

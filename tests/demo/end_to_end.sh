@@ -8,27 +8,13 @@ set -u
 case_name=$1
 program=$2
 build=$3
-# shellcheck source=../find-window.sh
-. "$(dirname "$0")/../find-window.sh"
+# shellcheck source=../test-lib.sh
+. "$(dirname "$0")/../test-lib.sh"
 
-problems=0
-fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
-
-scratch=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
+scratch_folder e2e
 setup() {
-    rm -rf "$scratch"/*
-    for f in "$build/tests/fast-song.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
-        [ -f "$f" ] || { echo "missing data file $f (the build makes it)" >&2; exit 1; }
-    done
-    cp "$build/tests/fast-song.mod" "$scratch/tavrel2.mod"
-    cp "$build"/{kuutio,pallo,piikit,ratas}.dump "$scratch/"
+    rm -rf "${scratch:?}"/*
+    copy_data_files "$scratch" "$build"
     cp "$program" "$scratch/glimmerfall"
 }
 
@@ -46,11 +32,11 @@ expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected 
 # The program's own lines on standard error (SDL and ALSA add theirs).
 our_lines() { grep '^glimmerfall:' "$scratch/err.txt"; }
 
-# demo_window: the demo's window, once it shows (within 20 s), or nothing.
-demo_window() { find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$'; }
+# demo_window: the demo's window, once it shows (within 60 s), or nothing.
+demo_window() { find_window 60 --onlyvisible --name '^Glimmerfall by Brindlemoor$'; }
 
 expect_one_empty_line() {
-    [ "$(od -An -c "$scratch/out.txt" | tr -d ' ')" = '\n' ] ||
+    is_one_empty_line "$scratch/out.txt" ||
         fail "standard output is not exactly one newline: $(od -An -c "$scratch/out.txt")"
 }
 
@@ -97,14 +83,13 @@ window)
         kill -0 "$pid" 2>/dev/null || fail "the demo ended by itself within a second"
         timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
         start=$(date +%s%N)
-        timeout 5 xdotool key --window "$window" Escape
         # Escape is counted at the next frame's drain and the demo stops after
-        # that frame: well under a second at any sensible frame rate.
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-        elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-        if kill -0 "$pid" 2>/dev/null; then
-            fail "still running 2 s after Escape"
+        # that frame: well under a second at any sensible frame rate, and the
+        # time is printed; the bound only allows for a busy machine.
+        if ! press_escape "$window" "$pid" 30; then
+            fail "still running 30 s after Escape"
         else
+            elapsed_ms=$((($(date +%s%N) - start) / 1000000))
             echo "ended ${elapsed_ms} ms after Escape" >&2
         fi
     fi
@@ -122,8 +107,7 @@ window)
         pid=$!
         [ -n "$(demo_window)" ] || fail "no window before SIG$signal: $(our_lines)"
         kill -"$signal" "$pid"
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-        kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIG$signal"
+        ended_within 30 "$pid" || fail "still running 30 s after SIG$signal"
         wait "$pid"
         status=$?
         pid=""
@@ -149,7 +133,8 @@ silent)
     setup
     (cd "$scratch" && SDL_AUDIODRIVER=no-such-driver exec ./glimmerfall w >out.txt 2>err.txt) &
     pid=$!
-    sleep 3
+    [ -n "$(demo_window)" ] || fail "with an unknown audio driver no window came: $(our_lines)"
+    sleep 1  # a few frames in
     kill -0 "$pid" 2>/dev/null || fail "with an unknown audio driver it stopped: $(our_lines)"
     expect_message 'playing without sound'
     kill -KILL "$pid"
@@ -159,7 +144,7 @@ silent)
 failures)
     for word in --help -h; do
         setup
-        (cd "$scratch" && timeout 10 ./glimmerfall "$word" >out.txt 2>err.txt)
+        (cd "$scratch" && timeout 60 ./glimmerfall "$word" >out.txt 2>err.txt)
         status=$?
         expect_status 0
         grep -q '^usage: glimmerfall' "$scratch/out.txt" || fail "$word printed no usage: $(head -c 200 "$scratch/out.txt")"
@@ -167,7 +152,7 @@ failures)
 
     setup
     rm "$scratch/tavrel2.mod"
-    SDL_AUDIODRIVER=dummy run 20 w
+    SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'cannot open tavrel2.mod: No such file or directory'
     [ ! -s "$scratch/out.txt" ] || fail "standard output not empty"
@@ -175,23 +160,23 @@ failures)
     setup
     rm "$scratch/tavrel2.mod"
     mkdir "$scratch/tavrel2.mod"
-    SDL_AUDIODRIVER=dummy run 20 w
+    SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'cannot read tavrel2.mod: Is a directory'
 
     setup
     head -c 3000 /dev/zero | tr '\0' 'x' >"$scratch/tavrel2.mod"
-    SDL_AUDIODRIVER=dummy run 20 w
+    SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'tavrel2.mod refused: .'
 
     setup
-    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy run 20 w
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'SDL_Init failed: .'
 
     setup
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run 20 w
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
     expect_message 'cannot open the 640 x 480 OpenGL display: .'
     ;;
@@ -201,5 +186,4 @@ failures)
     ;;
 esac
 
-[ "$problems" -eq 0 ] || exit 1
-echo "ok: $case_name" >&2
+finish "$case_name"

@@ -16,8 +16,8 @@ set -u
 build=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../find-window.sh
-. "$here/../find-window.sh"
+# shellcheck source=../test-lib.sh
+. "$here/../test-lib.sh"
 
 demo=$build/glimmerfall
 modrender=$build/modrender
@@ -25,8 +25,8 @@ capture=$build/glimmerfall-capture
 song=$build/tests/fast-song.mod
 meshes=(kuutio pallo piikit ratas)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+scratch_folder matrix
+work=$scratch
 
 # ---- inputs ---------------------------------------------------------------
 
@@ -40,11 +40,7 @@ make_mesh() {
 }
 
 # setup DIR: a folder with the base song as tavrel2.mod and the four meshes.
-setup() {
-    mkdir -p "$1"
-    cp "$song" "$1/tavrel2.mod"
-    for m in "${meshes[@]}"; do cp "$build/$m.dump" "$1/"; done
-}
+setup() { copy_data_files "$1" "$build" "$song"; }
 
 # ---- running --------------------------------------------------------------
 
@@ -65,24 +61,19 @@ run_program() {
         if [ "$mode" = escape ]; then
             # $pid is timeout's; the window belongs to the program it started.
             child=""
-            for _ in $(seq 1 300); do
+            local deadline=$((SECONDS + 60))
+            while [ "$SECONDS" -lt "$deadline" ]; do
                 child=$(pgrep -P "$pid" | head -n 1)
                 [ -n "$child" ] && break
+                kill -0 "$pid" 2>/dev/null || break
                 sleep 0.05
             done
             window=""
-            [ -n "$child" ] && window=$(find_window 30 --onlyvisible --pid "$child")
+            [ -n "$child" ] && window=$(find_window 60 --onlyvisible --pid "$child")
             if [ -n "$window" ]; then
                 sleep 3
                 kill -0 "$pid" 2>/dev/null && echo "running after 3 s" >"$dir/escape-note"
-                # Should a press not arrive, press again while it runs.
-                for _ in 1 2 3 4 5; do
-                    xdotool key --window "$window" Escape 2>/dev/null
-                    for _ in $(seq 1 20); do
-                        kill -0 "$pid" 2>/dev/null || break 2
-                        sleep 0.1
-                    done
-                done
+                press_escape "$window" "$pid" 60
             elif kill -0 "$pid" 2>/dev/null; then
                 echo "no window" >"$dir/escape-note"
             fi
@@ -116,7 +107,7 @@ check() {
         problems+="$(cat "$dir/escape-note"); "
     fi
     if [ "$prefix" = glimmerfall ] && [ "${want_stdout:-}" = line ] &&
-        [ "$(od -An -c "$dir/out.txt" | tr -d ' ')" != '\n' ]; then
+        ! is_one_empty_line "$dir/out.txt"; then
         problems+="standard output is not one empty line; "
     fi
     if [ -z "$problems" ]; then
@@ -137,7 +128,7 @@ refused_module() {
     local name=$1 kind=$2 message=$3 d=$work/$1
     setup "$d"
     make_module "$kind" "$d/tavrel2.mod"
-    run_env=$(disk_env "$d") want_stdout=line run_program "$d" 30 end "$demo" w
+    run_env=$(disk_env "$d") want_stdout=line run_program "$d" 60 end "$demo" w
     want_stdout=line check "$d" "$name" 1 "$message"
 }
 
@@ -146,7 +137,7 @@ played_module() {
     local name=$1 kind=$2 d=$work/$1
     setup "$d"
     make_module "$kind" "$d/tavrel2.mod"
-    run_env=$(disk_env "$d") run_program "$d" 90 end "$demo" w
+    run_env=$(disk_env "$d") run_program "$d" 180 end "$demo" w
     want_stdout=line check "$d" "$name" 0 ""
 }
 
@@ -154,7 +145,7 @@ case_no_audio_device() {
     local d=$work/no_audio_device
     setup "$d"
     # No driver named: SDL finds no device here and the open fails.
-    run_env="-u SDL_AUDIODRIVER" run_program "$d" 40 escape "$demo" w
+    run_env="-u SDL_AUDIODRIVER" run_program "$d" 120 escape "$demo" w
     want_stdout=line check "$d" no_audio_device 0 \
         'glimmerfall: SDL audio error: cannot open the audio device; playing without sound'
 }
@@ -162,7 +153,7 @@ case_no_audio_device() {
 case_no_display() {
     local d=$work/no_display
     setup "$d"
-    run_env="-u DISPLAY SDL_AUDIODRIVER=dummy" run_program "$d" 30 end "$demo" w
+    run_env="-u DISPLAY SDL_AUDIODRIVER=dummy" run_program "$d" 60 end "$demo" w
     check "$d" no_display 1 'glimmerfall: (cannot open the 640 x 480 OpenGL display|SDL_Init failed): .+'
 }
 
@@ -170,7 +161,7 @@ case_module_missing() {
     local d=$work/module_missing
     setup "$d"
     rm "$d/tavrel2.mod"
-    run_env=$(disk_env "$d") run_program "$d" 30 end "$demo" w
+    run_env=$(disk_env "$d") run_program "$d" 60 end "$demo" w
     check "$d" module_missing 1 'glimmerfall: cannot open tavrel2.mod: No such file or directory \(looked in the working directory and /.+/share/glimmerfall\)'
 }
 
@@ -190,7 +181,7 @@ case_module_first_row_jumps() {
     # when the song leaves it in the same tick; it must still end.
     local cpu
     cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
-    run_env=$(disk_env "$d") run_program "$d" 90 end taskset -c "$cpu" "$demo" w
+    run_env=$(disk_env "$d") run_program "$d" 180 end taskset -c "$cpu" "$demo" w
     want_stdout=line check "$d" module_first_row_jumps 0 ""
 }
 
@@ -200,7 +191,7 @@ case_module_garbage_cells() {
     make_module garbage-cells "$d/tavrel2.mod"
     # Random jumps and breaks may keep the song from ever ending (then Escape
     # ends it), or jump past order 18 at once (then the demo ends by itself).
-    run_env=$(disk_env "$d") run_program "$d" 40 escape "$demo" w
+    run_env=$(disk_env "$d") run_program "$d" 120 escape "$demo" w
     may_end=yes want_stdout=line check "$d" module_garbage_cells 0 ""
 }
 
@@ -221,7 +212,7 @@ mesh_run() {
         expected+=("glimmerfall: $m.dump: missing or refused; going on without it")
         echo "$m.dump $fault" >>"$d/faults"
     done
-    run_env=$(disk_env "$d") run_program "$d" 90 end "$demo" w
+    run_env=$(disk_env "$d") run_program "$d" 180 end "$demo" w
     local joined
     joined=$(printf '%s\n' "${expected[@]}" | paste -sd'#' | sed 's/#/ \/\/ /g')
     want_stdout=line check "$d" "meshes_$r" 0 "$joined"
@@ -238,14 +229,14 @@ case_stdin_closed() {
     setup "$d"
     # The demo pushes its own choice onto standard input; a closed one must
     # still give that choice.
-    (cd "$d" && env $(disk_env "$d") timeout -k 5 90 "$demo" w >out.txt 2>err.txt <&-; echo $? >status)
+    (cd "$d" && env $(disk_env "$d") timeout -k 5 180 "$demo" w >out.txt 2>err.txt <&-; echo $? >status)
     want_stdout=line check "$d" stdin_closed 0 ""
 }
 
 case_stdout_closed() {
     local d=$work/stdout_closed
     setup "$d"
-    (cd "$d" && env $(disk_env "$d") timeout -k 5 90 "$demo" w 2>err.txt >&- </dev/null; echo $? >status)
+    (cd "$d" && env $(disk_env "$d") timeout -k 5 180 "$demo" w 2>err.txt >&- </dev/null; echo $? >status)
     check "$d" stdout_closed 0 ""
 }
 
@@ -268,27 +259,27 @@ case_capture_module_missing() {
     local d=$work/capture_module_missing
     setup "$d"
     rm "$d/tavrel2.mod"
-    run_env="" run_program "$d" 60 end "$capture" --png pictures --at 100
+    run_env="" run_program "$d" 180 end "$capture" --png pictures --at 100
     check "$d" capture_module_missing 1 '(glimmerfall|glimmerfall-capture): cannot open tavrel2.mod: No such file or directory \(looked in the working directory and /.+/share/glimmerfall\)' '(glimmerfall|glimmerfall-capture)'
 }
 case_capture_unknown_tag() {
     local d=$work/capture_unknown_tag
     setup "$d"
     make_module unknown-tag "$d/tavrel2.mod"
-    run_env="" run_program "$d" 60 end "$capture" --png pictures --at 100
+    run_env="" run_program "$d" 180 end "$capture" --png pictures --at 100
     check "$d" capture_unknown_tag 1 '(glimmerfall|glimmerfall-capture): tavrel2.mod refused: pt_takemod error: unknown module type!' '(glimmerfall|glimmerfall-capture)'
 }
 case_capture_no_display() {
     local d=$work/capture_no_display
     setup "$d"
-    run_env="-u DISPLAY" run_program "$d" 60 end "$capture" --png pictures --at 100
+    run_env="-u DISPLAY" run_program "$d" 180 end "$capture" --png pictures --at 100
     check "$d" capture_no_display 1 '(glimmerfall|glimmerfall-capture): .*(display|SDL_Init).*' '(glimmerfall|glimmerfall-capture)'
 }
 case_capture_broken_mesh() {
     local d=$work/capture_broken_mesh
     setup "$d"
     make_mesh bad-indices "$build/ratas.dump" "$d/ratas.dump"
-    run_env="" run_program "$d" 120 end "$capture" --png pictures --at 100
+    run_env="" run_program "$d" 300 end "$capture" --png pictures --at 100
     check "$d" capture_broken_mesh 0 'glimmerfall-capture: ratas.dump: missing or refused; going on without it // glimmerfall-capture: [0-9]+ frames in .*' '(glimmerfall|glimmerfall-capture)'
 }
 

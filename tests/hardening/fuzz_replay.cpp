@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/paths.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -54,9 +55,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: no line in REASONS says why it is kept\n", key.c_str());
                 ++problems;
             }
-            std::ifstream in(file, std::ios::binary);
-            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
+            const std::vector<uint8_t> bytes = test_support::read_file(file);
             std::fprintf(stderr, "replaying %s (%zu bytes)\n", key.c_str(), bytes.size());
             if (target == "module") {
                 fuzz_module_path(bytes.data(), bytes.size());

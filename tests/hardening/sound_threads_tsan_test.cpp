@@ -63,14 +63,15 @@ struct Seen {
     unsigned long checksum = 0;  // keeps the byte reads from being dropped
 };
 
-// What demo_frame reads, as often as it can: for at least `seconds`, and on until `frames` reads are done (a
-// loaded machine runs fewer a second), but never past a minute.
-Seen read_like_the_frame_loop(double seconds, long frames) {
+// What demo_frame reads, as often as it can: for at least `seconds`, and on until `frames` reads are done and
+// the song is past position `past` (a loaded machine runs fewer a second), but never past two minutes.
+Seen read_like_the_frame_loop(double seconds, long frames, int32_t past) {
     Seen seen;
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
-    const auto give_up = start + std::chrono::seconds(60);
-    for (auto now = start; now < give_up && (now < end || seen.frames <= frames);
+    const auto give_up = start + std::chrono::seconds(120);
+    for (auto now = start;
+         now < give_up && (now < end || seen.frames <= frames || seen.last_position <= past);
          now = std::chrono::steady_clock::now()) {
         const int32_t position = snd_position();
         const FramePlan plan = demo_plan(position);
@@ -127,7 +128,7 @@ TEST_P(SoundThreads, TicksAndFrameReadsRunTogetherWithoutARace) {
     ASSERT_EQ(snd_select_output(), 1) << device_error;
     ASSERT_EQ(snd_load_module(module_image, size), 1);
     snd_start(50);
-    const Seen seen = read_like_the_frame_loop(3.0, 300);
+    const Seen seen = read_like_the_frame_loop(3.0, 300, 10);
     snd_stop();
     SDL_Quit();
 

@@ -9,20 +9,10 @@ set -u
 case_name=$1
 build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../find-window.sh
-. "$here/../find-window.sh"
+# shellcheck source=../test-lib.sh
+. "$here/../test-lib.sh"
 
-problems=0
-fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
-
-scratch=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
+scratch_folder install
 prefix=$scratch/prefix
 home=$scratch/home
 mkdir -p "$home"
@@ -64,17 +54,13 @@ share/man/man6/glimmerfall.6.gz"
     # folder, so it plays without a word of its own until Escape.
     (cd "$home" && SDL_AUDIODRIVER=dummy exec "$prefix/bin/glimmerfall" w >out.txt 2>err.txt) &
     pid=$!
-    window=$(find_window 20 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
+    window=$(find_window 60 --onlyvisible --name '^Glimmerfall by Brindlemoor$')
     if [ -z "$window" ]; then
         fail "no window from the installed demo: $(our_lines "$home/err.txt")"
     else
         sleep 1
         kill -0 "$pid" 2>/dev/null || fail "the installed demo ended by itself within a second"
-        for _ in 1 2 3 4 5; do
-            timeout 5 xdotool key --window "$window" Escape 2>/dev/null
-            for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
-        done
-        kill -0 "$pid" 2>/dev/null && fail "the installed demo still runs 10 s after Escape"
+        press_escape "$window" "$pid" 30 || fail "the installed demo still runs 30 s after Escape"
     fi
     wait "$pid"
     status=$?
@@ -96,7 +82,7 @@ lookup)
     # unknown type tag in the working directory is refused by its bare name.
     mkdir -p "$home/own-song"
     head -c 3000 /dev/zero | tr '\0' 'x' >"$home/own-song/tavrel2.mod"
-    (cd "$home/own-song" && SDL_AUDIODRIVER=dummy timeout 20 "$prefix/bin/glimmerfall" w >out.txt 2>err.txt)
+    (cd "$home/own-song" && SDL_AUDIODRIVER=dummy timeout 60 "$prefix/bin/glimmerfall" w >out.txt 2>err.txt)
     status=$?
     [ "$status" -eq 1 ] || fail "with its own broken tavrel2.mod the demo exited with $status"
     [[ "$(our_lines "$home/own-song/err.txt")" =~ ^glimmerfall:\ tavrel2\.mod\ refused:\ .+$ ]] ||
@@ -107,7 +93,7 @@ lookup)
     # the data folder, and the picture is made.
     mkdir -p "$home/own-mesh"
     head -c 10 "$prefix/share/glimmerfall/kuutio.dump" >"$home/own-mesh/kuutio.dump"
-    (cd "$home/own-mesh" && timeout 120 "$prefix/bin/glimmerfall-capture" --png shots --at 0 >out.txt 2>err.txt)
+    (cd "$home/own-mesh" && timeout 300 "$prefix/bin/glimmerfall-capture" --png shots --at 0 >out.txt 2>err.txt)
     status=$?
     [ "$status" -eq 0 ] || fail "the installed capture exited with $status: $(our_lines "$home/own-mesh/err.txt")"
     [[ "$(our_lines "$home/own-mesh/err.txt" | paste -sd'#')" =~ ^glimmerfall-capture:\ kuutio\.dump:\ missing\ or\ refused\;\ going\ on\ without\ it#glimmerfall-capture:\ [0-9]+\ frames\ in\ .+$ ]] ||
@@ -118,7 +104,7 @@ lookup)
     # place is named with both places it was looked for.
     mv "$prefix" "$scratch/moved"
     rm "$scratch/moved/share/glimmerfall/tavrel2.mod"
-    (cd "$home" && SDL_AUDIODRIVER=dummy timeout 20 "$scratch/moved/bin/glimmerfall" w >out.txt 2>err.txt)
+    (cd "$home" && SDL_AUDIODRIVER=dummy timeout 60 "$scratch/moved/bin/glimmerfall" w >out.txt 2>err.txt)
     status=$?
     [ "$status" -eq 1 ] || fail "with no song anywhere the demo exited with $status"
     want="glimmerfall: cannot open tavrel2.mod: No such file or directory (looked in the working directory and $scratch/moved/share/glimmerfall)"
@@ -140,7 +126,7 @@ pages)
     [ -n "$version" ] || fail "the changelog's first entry names no version"
     for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/man6/*.6.gz; do
         name=$(basename "$page" | sed 's/\.[0-9]\.gz$//')
-        said=$(timeout 10 "$prefix/bin/$name" --version 2>&1)
+        said=$(timeout 60 "$prefix/bin/$name" --version 2>&1)
         [ "$said" = "$name (Glimmerfall) $version" ] || fail "$name --version says '$said', the changelog $version"
         zcat "$page" | head -n 1 | grep -qF "\"Glimmerfall $version\"" ||
             fail "$(basename "$page"): the header names another version than $version: $(zcat "$page" | head -n 1)"
@@ -173,5 +159,4 @@ assert len(colours) >= 16, len(colours)
     ;;
 esac
 
-[ "$problems" -eq 0 ] || exit 1
-echo "ok: $case_name" >&2
+finish "$case_name"

@@ -12,7 +12,10 @@
 #include "recording_ops.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-#include "test_module.h"
+#include "tests/support/test_module.h"
+
+using test_support::sample_data;
+using test_support::test_module;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ protected:
 
 int RealModuleTest::fetch_status_ = -1;
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 TEST_P(RealModuleTest, LoadsAndPlays) {
     if (fetch_status_ == kFetchSkipped) GTEST_SKIP() << "the real modules could not be fetched";

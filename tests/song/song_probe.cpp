@@ -10,11 +10,7 @@
 #include "mixer/voice_bank.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
-
-std::vector<uint8_t> probe_read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+#include "tests/support/files.h"
 
 std::vector<PlayedRow> probe_timeline(std::vector<uint8_t> image, int32_t stop, int64_t max_ticks) {
     std::vector<PlayedRow> rows;
@@ -58,7 +54,7 @@ std::vector<int16_t> probe_render(const std::string& module_path, const std::str
         ADD_FAILURE() << "failed: " << command;
         return {};
     }
-    const std::vector<uint8_t> b = probe_read_file(wav);
+    const std::vector<uint8_t> b = test_support::read_file(wav);
     // RIFF header, then chunks; the samples are in "data".
     if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") {
         ADD_FAILURE() << wav << ": not a WAV file";

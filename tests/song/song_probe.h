@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-std::vector<uint8_t> probe_read_file(const std::string& path);
-
 // One row as it played: order entry, row, and the tick it started on.
 struct PlayedRow {
     int32_t order;

@@ -17,6 +17,7 @@
 
 #include "replayer/module_format.h"
 #include "tests/song/song_probe.h"
+#include "tests/support/files.h"
 #include "tools/songgen/songs.h"
 
 namespace {
@@ -74,7 +75,7 @@ struct ModFile {
 
 ModFile load(const SongCase& c) {
     ModFile f;
-    f.bytes = probe_read_file(std::string(GLIM_BUILD_DIR) + c.file);
+    f.bytes = test_support::read_file(std::string(GLIM_BUILD_DIR) + c.file);
     if (f.bytes.size() >= PT_PATTERNS_AT) {
         const auto orders = f.bytes.begin() + PT_ORDERS_AT;
         f.highest = *std::max_element(orders, orders + PT_ORDERS);
@@ -172,7 +173,8 @@ TEST_P(SongForm, PlaysOrdersZeroToEighteenInSequence) {
 TEST_P(SongForm, BeatsStandOutOnEveryFourthRow) {
     const SongCase& song = GetParam();
     const std::string path = std::string(GLIM_BUILD_DIR) + song.file;
-    const std::vector<PlayedRow> rows = probe_timeline(probe_read_file(path), LAST_POSITION, 50 * 60 * 10);
+    const std::vector<PlayedRow> rows =
+        probe_timeline(test_support::read_file(path), LAST_POSITION, 50 * 60 * 10);
     const std::vector<int16_t> audio = probe_render(path, std::string("song-beats-") + song.name);
     ASSERT_FALSE(audio.empty());
     ASSERT_GT(rows.size(), 4u);
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, SongForm, testing::ValuesIn(SONGS),
 TEST(Tavrel2Render, LevelsLeaveHeadroomAndTheOutroFades) {
     const std::string path = std::string(GLIM_BUILD_DIR) + "/tavrel2.mod";
     const std::vector<PlayedRow> rows =
-        probe_timeline(probe_read_file(path), LAST_POSITION + 16, 50 * 60 * 10);
+        probe_timeline(test_support::read_file(path), LAST_POSITION + 16, 50 * 60 * 10);
     const std::vector<int16_t> audio = probe_render(path, "song-levels");
     ASSERT_FALSE(audio.empty());
 
@@ -244,10 +246,10 @@ TEST(Tavrel2Render, LevelsLeaveHeadroomAndTheOutroFades) {
 TEST(SongGen, SameBytesEveryRun) {
     const std::vector<uint8_t> first = song_build(TAVREL2_SCORE, "tavrel2");
     EXPECT_EQ(first, song_build(TAVREL2_SCORE, "tavrel2"));
-    EXPECT_EQ(first, probe_read_file(std::string(GLIM_BUILD_DIR) + "/tavrel2.mod"))
+    EXPECT_EQ(first, test_support::read_file(std::string(GLIM_BUILD_DIR) + "/tavrel2.mod"))
         << "the build's file differs";
     EXPECT_EQ(song_build(FAST_SONG_SCORE, "fast"),
-              probe_read_file(std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod"));
+              test_support::read_file(std::string(GLIM_BUILD_DIR) + "/tests/fast-song.mod"));
 }
 
 }  // namespace

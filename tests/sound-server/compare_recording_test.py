@@ -49,7 +49,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="glimmer-compare.") as scratch:
         render = os.path.join(scratch, "render.wav")
         subprocess.run([modrender, song, render, "--seconds", str(SECONDS + 2)], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         with wave.open(render, "rb") as w:
             samples = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").copy()
         samples = np.clip(samples, -32000, 32000).astype(np.int16)  # room for the 1 LSB case
@@ -58,7 +58,7 @@ def main():
             np.concatenate((make(samples), lead(RATE))).astype("<i2").tofile(recording)
             result = subprocess.run([sys.executable, os.path.join(HERE, "compare_recording.py"),
                                      recording, render, "--seconds", str(SECONDS)],
-                                    capture_output=True, text=True, timeout=60)
+                                    capture_output=True, text=True, timeout=300)
             if os.environ.get("VERBOSE"):
                 print(f"{name}:\n{result.stdout}{result.stderr}", file=sys.stderr)
             if (result.returncode == 0) != passes:

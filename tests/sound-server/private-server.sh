@@ -86,7 +86,12 @@ pulse.properties = { server.address = [ "unix:$server_dir/native" ] }
 EOF
     server_env pipewire >"$server_dir/pipewire.log" 2>&1 &
     server_pids+=($!)
-    sleep 0.5
+    # WirePlumber connects to the daemon's socket once, at its start.
+    deadline=$((SECONDS + 20))
+    until [ -S "$server_dir/run/pipewire-0" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || { server_error="pipewire made no socket within 20 s"; return 1; }
+        sleep 0.1
+    done
     server_env wireplumber >"$server_dir/wireplumber.log" 2>&1 &
     server_pids+=($!)
     server_env pipewire-pulse >"$server_dir/server.log" 2>&1 &

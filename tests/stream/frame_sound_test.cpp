@@ -39,7 +39,7 @@ TEST(FrameSound, EachSourceGivesItsOwnPositionAndSamples) {
     virtual_run_prepare(FrameRate{60}, wav.c_str());
     snd_carry = 0;
     ASSERT_EQ(virtual_run_select_output(), 1) << device_error;
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& image = test_support::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
     // A frame whose buffers the stream has mixed on into the next row.

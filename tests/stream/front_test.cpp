@@ -12,7 +12,7 @@
 
 namespace {
 
-using test_songs::keep_alive;
+using test_support::keep_alive;
 
 TEST(FrontLoad, RefusedModuleLeavesPositionZero) {
     voice_bank_install();

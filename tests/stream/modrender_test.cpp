@@ -41,9 +41,7 @@ RunResult modrender(const std::string& args) {
 
 std::string write_module(const std::string& name, const std::vector<uint8_t>& image) {
     const std::string path = wav_test::temp_path(name);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(image.data(), 1, image.size(), f);
-    std::fclose(f);
+    test_support::write_file(path, image);
     return path;
 }
 
@@ -74,13 +72,14 @@ std::string entries_played(int entries) {
 // row 0 of channel 0; `add` puts in the case's own cells.
 std::vector<uint8_t> with_sound(const std::vector<uint8_t>& orders = {0},
                                 const std::function<void(ModWriter&)>& add = {}) {
-    ModWriter w = test_songs::song();
+    ModWriter w = test_support::test_module();
     w.set_orders(orders);
-    w.set_sample(1, {.data = test_songs::square_wave(64), .volume = 50, .loop_start = 0, .loop_length = 64});
+    w.set_sample(1,
+                 {.data = test_support::square_wave(64), .volume = 50, .loop_start = 0, .loop_length = 64});
     const int patterns = 1 + *std::max_element(orders.begin(), orders.end());
     for (int p = 0; p < patterns; ++p) w.set_cell(p, 0, 0, {.sample = 1, .period = PERIOD_C2});
     if (add) add(w);
-    return test_songs::image(w);
+    return test_support::module_image(w);
 }
 
 struct SongCase {
@@ -236,21 +235,16 @@ TEST(Modrender, UncreatableOutputAndBadUsage) {
 class ModrenderOutput : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "glim_outputs_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         in = dir + "/song.mod";
-        const std::vector<uint8_t> image = with_sound({0, 1});
-        std::FILE* f = std::fopen(in.c_str(), "wb");
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
+        ASSERT_TRUE(test_support::write_file(in, with_sound({0, 1})));
         ASSERT_EQ(modrender(in + " " + dir + "/second.wav --seconds 1").exit_code, 0);
         ASSERT_EQ(modrender(in + " " + dir + "/whole.wav").exit_code, 0);
         second = wav_test::read_file(dir + "/second.wav");
         whole = wav_test::read_file(dir + "/whole.wav");
         ASSERT_EQ(second.size(), 44u + 2 * 44100);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // Runs a bash pipeline in the folder, modrender's stderr collected.
     RunResult pipeline(const std::string& command) {
@@ -263,6 +257,7 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end())};
     }
 
+    test_support::ScratchDir scratch{"glim-outputs"};
     std::string dir, in;
     std::vector<uint8_t> second, whole;
 };
@@ -357,10 +352,10 @@ TEST_F(ModrenderOutput, WriteErrorsAreOneLineNamingThePath) {
 
 // Ended by a signal mid-render: the temporary file goes with the process.
 TEST_F(ModrenderOutput, AnInterruptedRenderLeavesNoFile) {
-    const RunResult r =
-        pipeline("{ " + MODRENDER + " song.mod long.wav --seconds 36000 & } && " +
-                 "for i in $(seq 100); do ls long.wav.part-* >/dev/null 2>&1 && break; sleep 0.05; done && " +
-                 "ls long.wav.part-* >/dev/null && kill -TERM $! ; wait $!; test $? -eq 143");
+    const RunResult r = pipeline(
+        "{ " + MODRENDER + " song.mod long.wav --seconds 36000 & } && " +
+        "for i in $(seq 1200); do ls long.wav.part-* >/dev/null 2>&1 && break; sleep 0.05; done && " +
+        "ls long.wav.part-* >/dev/null && kill -TERM $! ; wait $!; test $? -eq 143");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(wav_test::exists(dir + "/long.wav"));
     EXPECT_TRUE(leftovers(dir + "/long.wav").empty());

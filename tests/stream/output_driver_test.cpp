@@ -25,7 +25,7 @@ TEST_P(OutputSdl, OpensTheStreamAndResetsTheVoiceBankToItsRate) {
     EXPECT_EQ(audio_spec.channels, 1);
     EXPECT_EQ(audio_spec.samples, 2048);
     EXPECT_EQ(audio_spec.size, c.bytes_per_callback);
-    EXPECT_EQ(audio_spec.callback, snd_audio_callback);
+    EXPECT_EQ(audio_spec.callback, sdl_audio_callback);
     EXPECT_EQ(sdl_audio_rate, c.rate);
     EXPECT_STREQ(device_name, "SDL audio");
     EXPECT_EQ(voice_bank.ops.set_period, voice_bank_ops.set_period);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using test_songs::keep_alive;
+using test_support::keep_alive;
 
 TEST(QueryPosition, BeforeAndAfterTheFirstTick) {
     voice_bank_install();

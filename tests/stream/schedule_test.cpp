@@ -22,7 +22,7 @@
 
 namespace {
 
-using test_songs::keep_alive;
+using test_support::keep_alive;
 
 std::atomic<int> ticks_seen{0};
 void count_tick() { ++ticks_seen; }
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A tick whose samples span two callbacks sounds exactly like one mixed in a
 // single piece: the stream is the same as mixing tick by tick by hand.
 TEST(ScheduleMix, StreamEqualsTickByTickMixing) {
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
-    auto& copy = test_songs::keep_alive(image);
+    auto& image = test_support::keep_alive(test_songs::looping_song());
+    auto& copy = test_support::keep_alive(image);
     voice_bank_install();
     voice_bank_reset(44100);
     snd_output_mode = SND_SDL_44100;
@@ -120,15 +120,15 @@ TEST(TriggerAges, NeverBeforeTheFirstTick) {
 TEST(TriggerAges, FirstRowNamesResetTheirSamples) {
     voice_bank_install();
     using test_songs::PERIOD_C2;
-    ModWriter w = test_songs::song(6);
-    w.set_sample(1, {.data = test_songs::square_wave(32)});
+    ModWriter w = test_support::test_module(6);
+    w.set_sample(1, {.data = test_support::square_wave(32)});
     w.set_cell(0, 0, 0, {.sample = 1, .period = PERIOD_C2});  // note: triggers 1
     // A tone portamento and its volume-slide form start no note: 2 and 6 do not trigger.
     w.set_cell(0, 0, 2, {.sample = 2, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO, .param = 4});
     w.set_cell(0, 0, 3, {.sample = 4, .period = 0});     // no note (84): triggers 4
     w.set_cell(0, 0, 4, {.sample = 5, .period = 3424});  // note index 0: not 5
     w.set_cell(0, 0, 5, {.sample = 6, .period = PERIOD_C2, .effect = PT_EFFECT_PORTAMENTO_SLIDE, .param = 1});
-    auto& image = keep_alive(test_songs::image(w));
+    auto& image = keep_alive(test_support::module_image(w));
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     reset_ages();
     snd_tick();

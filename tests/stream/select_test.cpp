@@ -86,7 +86,7 @@ TEST_F(SdlAudioTest, FailedOpenKeepsTheModeAndInstallsNothing) {
     EXPECT_STREQ(device_error, "SDL audio error");
     EXPECT_TRUE(nothing_installed());
 
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& image = test_support::keep_alive(test_songs::looping_song());
     EXPECT_EQ(snd_load_module(image.data(), image.size()), 0);
     EXPECT_EQ(snd_set_volume(1.0), 0);
     snd_stop();

@@ -16,6 +16,7 @@
 #include "stream/virtual_run.h"
 #include "tests/stream/test_songs.h"
 #include "tests/stream/wav_test_files.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -26,14 +27,9 @@ void start_run(const std::string& path) {
     virtual_run_prepare(FPS, path.c_str());
     snd_carry = 0;  // a fresh process's; the front keeps it from one start to the next
     ASSERT_EQ(virtual_run_select_output(), 1) << device_error;
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& image = test_support::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
-}
-
-std::vector<char> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(VirtualRun, JumpingToAFrameHearsAndMixesWhatSteppingThroughEveryFrameDoes) {
@@ -65,9 +61,9 @@ TEST(VirtualRun, JumpingToAFrameHearsAndMixesWhatSteppingThroughEveryFrameDoes) 
     EXPECT_EQ(first.position, positions.front());
     EXPECT_EQ(skip.tick, every.tick);
     EXPECT_EQ(skip.position, every.position);
-    const std::vector<char> sound = file_bytes(stepped);
+    const std::vector<uint8_t> sound = test_support::read_file(stepped);
     EXPECT_GT(sound.size(), static_cast<size_t>(44 + 2 * frame_first_sample(LAST + 1, FPS)));
-    EXPECT_TRUE(sound == file_bytes(jumped)) << "the two runs' sound differs";
+    EXPECT_TRUE(sound == test_support::read_file(jumped)) << "the two runs' sound differs";
     std::remove(stepped.c_str());
     std::remove(jumped.c_str());
 }

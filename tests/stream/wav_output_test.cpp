@@ -47,7 +47,7 @@ protected:
     // What the callback itself produces for the same song from the same start.
     std::vector<uint8_t> callback_reference(int buffers) {
         const RateCase& c = GetParam();
-        auto& image = test_songs::keep_alive(test_songs::looping_song());
+        auto& image = test_support::keep_alive(test_songs::looping_song());
         voice_bank_install();
         voice_bank_reset(c.rate);
         voice_bank.ops.set_master_volume(64);
@@ -75,7 +75,7 @@ TEST_P(WavOutput, FileIsTheCallbackStreamWithARightHeader) {
     EXPECT_EQ(voice_bank.mix_rate, c.rate);
     EXPECT_EQ(voice_bank.master_volume, 64);
     EXPECT_EQ(snd_registry_count, 0);
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& image = test_support::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0u)
@@ -168,7 +168,7 @@ TEST_P(WavOutput, StreamOfADeclaredLengthIsWrittenInOrder) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);  // 44 + 10000 bytes fit in its buffer, no reader needed
     ASSERT_EQ(snd_select_wav_fd(ends[1], c.rate, declared), 1) << device_error;
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& image = test_support::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(wav_output_pump(), 1);

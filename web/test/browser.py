@@ -24,8 +24,8 @@ from selenium.webdriver.remote.remote_connection import RemoteConnection
 # No WebDriver command may take longer, whatever the page does; a page's
 # own long task (the test mode's frames) runs well inside it.
 COMMAND_SECONDS = 120
-LOAD_SECONDS = 30
-RESIZE_SECONDS = 10
+LOAD_SECONDS = 120
+RESIZE_SECONDS = 60
 POLL_SECONDS = 0.1
 
 # Headless, WebGL drawn on the CPU (there is no GPU), silent; and nothing

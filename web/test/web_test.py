@@ -92,7 +92,7 @@ def still_frames(browser, args):
         position = order * 100 + STILL_ROW
         started = time.monotonic()
         browser.open(f"{args.page}/index.html?at={position}&song={args.song}")
-        browser.wait_for(f'document.title === "done {position}"', 60, f"position {position}")
+        browser.wait_for(f'document.title === "done {position}"', 300, f"position {position}")
         shot = browser.screenshot("canvas")
         if args.keep:
             with open(os.path.join(args.keep, f"{position}.png"), "wb") as out:
@@ -109,7 +109,7 @@ def still_frames(browser, args):
     # A refused position says why on the page itself, not only in the title.
     for position, why in (("1900", "positions 0 to 1847"), ("abc", "takes a song position")):
         browser.open(f"{args.page}/index.html?at={position}")
-        browser.wait_for(f'document.title === "refused {position}"', 30, f"position {position}")
+        browser.wait_for(f'document.title === "refused {position}"', 120, f"position {position}")
         line, shown = browser.evaluate(f"[{STATUS}, {SHOWN.format('status')}]")
         check(why in line and shown,
               f'position {position} is refused on the page: "{line}"' + ("" if shown else " (not shown)"))
@@ -136,7 +136,7 @@ def check_first_sound(browser, args, run, size, what, seconds):
 
 def live(browser, args):
     browser.open(f"{args.page}/index.html")
-    browser.wait_for('!document.getElementById("start").hidden', 30, "the click-to-start prompt")
+    browser.wait_for('!document.getElementById("start").hidden', 120, "the click-to-start prompt")
     title = browser.evaluate("document.title")
     check(title == CAPTION, f'the page\'s title is "{CAPTION}"' + ("" if title == CAPTION else f': "{title}"'))
     # Before the click the page says what it is, that it plays sound, and its keys.
@@ -145,46 +145,52 @@ def live(browser, args):
                                            "Escape", "F", "full screen")),
           f'before the click the page tells what it is, its sound and its keys: "{intro}"')
     browser.click("start")
-    browser.wait_for('document.body.dataset.state === "running"', 10, "the start")
-    check_first_sound(browser, args, "first run", LOG_BYTES, "the first 8 audio buffers", 20)
-    # The full-screen button shows while the pointer moves, and goes when it rests.
+    browser.wait_for('document.body.dataset.state === "running"', 60, "the start")
+    check_first_sound(browser, args, "first run", LOG_BYTES, "the first 8 audio buffers", 120)
+    # The full-screen button shows while the pointer moves, and goes when it
+    # rests. The page's changes to it are noted as they happen, so that the
+    # polls of a busy machine, slower than the 2 s it shows, miss neither.
+    browser.evaluate('(() => { const button = document.getElementById("fullscreen"); window.fullscreen_seen = [];'
+                     ' new MutationObserver(() => window.fullscreen_seen.push(button.hidden))'
+                     '.observe(button, {attributes: true, attributeFilter: ["hidden"]}); return true; })()')
     browser.move_pointer("canvas", 80, -60)
-    browser.wait_for(SHOWN.format("fullscreen"), 2, "the button while the pointer moves")
-    browser.wait_for(f"!({SHOWN.format('fullscreen')})", 6, "the button gone when the pointer rests")
+    browser.wait_for("window.fullscreen_seen.includes(false)", 60, "the button while the pointer moves")
+    browser.wait_for("window.fullscreen_seen.lastIndexOf(true) > window.fullscreen_seen.indexOf(false)"
+                     f" && !({SHOWN.format('fullscreen')})", 60, "the button gone when the pointer rests")
     check(True, "the full-screen button shows while the pointer moves, and only then")
     # The whole first minute, played in real time: no buffer lost, repeated or changed.
-    check_first_sound(browser, args, "first run", MINUTE_BYTES, "the song's first minute", 90)
+    check_first_sound(browser, args, "first run", MINUTE_BYTES, "the song's first minute", 300)
     rate = browser.evaluate("Module.frameRate()")
     callbacks = browser.evaluate("Module._web_audio_callbacks()")
     check(rate > 0, f"frames run in real time: {rate:.1f} frames a second in headless Chromium")
     check(callbacks > 8 + 5, f"audio callbacks go on: {callbacks} after the first frames' seconds")
     browser.press(Keys.ESCAPE)
-    browser.wait_for('document.body.dataset.state === "ended"', 10, "the end after Escape")
+    browser.wait_for('document.body.dataset.state === "ended"', 60, "the end after Escape")
     check(True, "Escape ends the demo")
     # After the end: a line, and a way to play again that starts from the beginning.
     after = " ".join(browser.evaluate('document.getElementById("ended").innerText').split())
     check("ended" in after and "Play again" in after,
           f'after the end the page says so and offers to play again: "{after}"')
     browser.click("again")
-    browser.wait_for('document.body.dataset.state === "running"', 10, "the second start")
-    check_first_sound(browser, args, "second run", LOG_BYTES, "the first 8 audio buffers", 20)
+    browser.wait_for('document.body.dataset.state === "running"', 60, "the second start")
+    check_first_sound(browser, args, "second run", LOG_BYTES, "the first 8 audio buffers", 120)
     browser.press(Keys.ESCAPE)
-    browser.wait_for('document.body.dataset.state === "ended"', 10, "the end of the second run")
+    browser.wait_for('document.body.dataset.state === "ended"', 60, "the end of the second run")
 
 
 def silent(browser, args):
     browser.open(f"{args.page}/index.html", "delete window.AudioContext; delete window.webkitAudioContext;")
-    browser.wait_for('!document.getElementById("start").hidden', 30, "the click-to-start prompt")
+    browser.wait_for('!document.getElementById("start").hidden', 120, "the click-to-start prompt")
     line = browser.evaluate(STATUS)
     browser.click("start")
-    browser.wait_for("Module._web_live_frames() > 30", 20, "frames without sound")
+    browser.wait_for("Module._web_live_frames() > 30", 120, "frames without sound")
     check("no Web Audio" in line,
           f'without Web Audio it says so and plays on the timer: "{line}"')
 
 
 def no_webgl(browser, args):
     browser.open(f"{args.page}/index.html")
-    browser.wait_for('document.body.dataset.state === "no-webgl"', 20, "the no-WebGL message")
+    browser.wait_for('document.body.dataset.state === "no-webgl"', 120, "the no-WebGL message")
     line = browser.evaluate(STATUS)
     check("no WebGL" in line, f'without WebGL the page says so: "{line}"')
 

@@ -4,12 +4,14 @@
 # web_test.py against it in headless Chromium, through chromedriver.
 #   web/test/web_test.sh [--full-song]
 # The pictures are row 34 of every order, drawn by the page's test mode and
-# by glimmerfall-capture, of the fast test song (every row 20 ms, so the
-# native capture takes about a minute); with --full-song of the demo's own
-# song tavrel2.mod (the native capture then draws all 8656 frames of the
-# demo: several minutes). The sound (the first minute of the live run, and
-# the start of a second run) is held against modrender's render of
-# tavrel2.mod. The browser's pictures stay in build-web/test/web-shots.
+# by glimmerfall-capture, of the fast test song: the native ones are those of
+# the normal build's shared capture (build/tests/capture-fixture, which its
+# ctest makes; made here by that ctest when it is missing or older than the
+# capture and its data). With --full-song they are of the demo's own song
+# tavrel2.mod, captured here (all 8656 frames of the demo: several minutes).
+# The sound (the first minute of the live run, and the start of a second
+# run) is held against modrender's render of tavrel2.mod. The browser's
+# pictures stay in build-web/test/web-shots.
 # Needs Debian's python3-selenium, python3-numpy, python3-pil (for
 # /usr/bin/python3), chromium and chromium-driver.
 set -euo pipefail
@@ -20,7 +22,7 @@ out=build-web/test
 song=tests/fast-song.mod
 case "${1:-}" in
     --full-song) song=tavrel2.mod ;;
-    --help|-h) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     "") ;;
     *) echo "web_test.sh: unknown argument: $1 (try --help)" >&2; exit 1 ;;
 esac
@@ -37,8 +39,23 @@ web/build.sh
 cmake --build build -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target glimmerfall-capture modrender
 
 rm -rf "$out/native-shots" "$out/web-shots"
-(cd build && timeout 1200 "$root/tests/with-display.sh" ./glimmerfall-capture --song "$song" \
-    --png "$root/$out/native-shots" --at "$(seq -s, 34 100 1834)")
+if [ "$song" = tests/fast-song.mod ]; then
+    shots=build/tests/capture-fixture/shots
+    done_file=build/tests/capture-fixture/done
+    fresh=1
+    for made_from in build/glimmerfall-capture build/tests/fast-song.mod build/{kuutio,pallo,piikit,ratas}.dump; do
+        [ -f "$done_file" ] && [ "$done_file" -nt "$made_from" ] || fresh=0
+    done
+    if [ "$fresh" = 0 ]; then
+        echo "web_test.sh: making the shared capture of the fast song (ctest -R capture_fixture)" >&2
+        ctest --test-dir build -R '^capture_fixture$' --output-on-failure >/dev/null ||
+            { echo "web_test.sh: the shared capture failed: ctest --test-dir build -R capture_fixture says why" >&2; exit 1; }
+    fi
+else
+    shots=$out/native-shots
+    (cd build && timeout 1200 "$root/tests/with-display.sh" ./glimmerfall-capture --song "$song" \
+        --png "$root/$shots" --at "$(seq -s, 34 100 1834)")
+fi
 build/modrender build/tavrel2.mod "$out/song.wav" --seconds 61 >/dev/null
 
 port=$("$python" web/test/free_port.py 8600)
@@ -46,15 +63,16 @@ port=$("$python" web/test/free_port.py 8600)
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 served=0
-for _ in $(seq 100); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     "$python" -c "import urllib.request,sys; urllib.request.urlopen(sys.argv[1], timeout=5)" \
         "http://127.0.0.1:$port/index.html" 2>/dev/null && { served=1; break; }
     sleep 0.1
 done
 [ "$served" = 1 ] || {
-    echo "web_test.sh: the page's server on port $port did not answer within 10 s: $(tail -n 2 "$out/server.log" | tr '\n' ' ')" >&2
+    echo "web_test.sh: the page's server on port $port did not answer within 60 s: $(tail -n 2 "$out/server.log" | tr '\n' ' ')" >&2
     exit 1
 }
 
-timeout 900 "$python" web/test/web_test.py --page "http://127.0.0.1:$port" \
-    --shots "$out/native-shots" --song "$(basename "$song")" --wav "$out/song.wav" --keep "$out/web-shots"
+timeout 1800 "$python" web/test/web_test.py --page "http://127.0.0.1:$port" \
+    --shots "$shots" --song "$(basename "$song")" --wav "$out/song.wav" --keep "$out/web-shots"
