@@ -121,7 +121,7 @@ TEST_P(WavOutput, SeveralBuffersAPumpGiveTheSameFile) {
     const int pumps[] = {3, 1, WAV_OUTPUT_MOST_BUFFERS};
     const int buffers = 4 + WAV_OUTPUT_MOST_BUFFERS;
     ASSERT_EQ(snd_select_wav_output(path.c_str(), c.rate), 1) << device_error;
-    auto& image = test_songs::keep_alive(test_songs::looping_song());
+    auto& image = test_support::keep_alive(test_songs::looping_song());
     ASSERT_EQ(snd_load_module(image.data(), image.size()), 1);
     snd_start(50);
     for (const int n : pumps) ASSERT_EQ(wav_output_pump_buffers(n), 1);
