@@ -23,15 +23,17 @@
 #     rtkit grants them there (PulseAudio takes them itself as root; the test
 #     checks and, as root, sets what is missing), and the demo's audio thread
 #     real-time (the demo asks for it itself where the system allows). Normal
-#     threads, however busy, then never delay the stream. Without real time (a
-#     normal user: the test keeps D-Bus, and so rtkit, out of its server) a
-#     nice level is all they get, which a busy machine outweighs: the demo's
+#     threads, however busy, then never delay the stream; a virtual machine's
+#     host can, by running other guests on its cores (stolen time, which the
+#     test reports when a play underran). Without real time (a normal
+#     user: the test keeps D-Bus, and so rtkit, out of its server) a nice
+#     level is all they get, which a busy machine outweighs: the demo's
 #     drawing (its main thread and the software rasteriser's, which would take
 #     every core: there is no frame limiter) is set to the lowest priority,
 #     which any user may do, and parec runs at a raised priority where allowed;
 #   - what load remains can still starve the stream now and then: a playback
 #     that fails while the server logged underruns of the demo's stream during
-#     the checked span is played again (three times at most), and the test says
+#     the checked span is played again (five times at most), and the test says
 #     so; any other failure fails at once. (The underrun the server logs when
 #     the demo is killed at the end is not counted.)
 set -u
@@ -185,13 +187,21 @@ play() {
 
 # The server logs each underrun of a stream (at debug level). A recording
 # that fails its check while the demo's stream underran was starved by the
-# machine, not spoilt by the demo: that playback is tried again, up to three
+# machine, not spoilt by the demo: that playback is tried again, up to five
 # times. A failure without an underrun fails at once. Only the underruns up
 # to the kill count: the end of the stream is one too.
 underruns() { grep -c "Implicit underrun of" "$work/server/server.log"; }
-for attempt in 1 2 3; do
+# The share of all CPU time stolen from this machine by its host since
+# "stolen_since TOTAL STEAL", from /proc/stat's first line.
+cpu_times() { awk '/^cpu / { t = 0; for (i = 2; i <= 9; i++) t += $i; print t, $9 }' /proc/stat; }
+stolen_since() {
+    cpu_times | awk -v t0="$1" -v s0="$2" '{ d = $1 - t0; printf "%.1f", (d > 0 ? 100 * ($2 - s0) / d : 0) }'
+}
+attempts=5
+for attempt in $(seq "$attempts"); do
     before=$(underruns)
     played_underruns=$before
+    read -r cpu_total cpu_steal < <(cpu_times)
     play
     if timeout 120 "$python" "$here/compare_recording.py" "$work/heard.raw" "$work/render.wav" \
         --seconds "$check_seconds"; then
@@ -200,6 +210,7 @@ for attempt in 1 2 3; do
     fi
     starved=$((played_underruns - before))
     [ "$starved" -gt 0 ] || fail "the recording is not the song as modrender renders it"
-    echo "attempt $attempt: the demo's stream underran $starved times (a loaded machine); again" >&2
+    echo "attempt $attempt: the demo's stream underran $starved times (a loaded machine;" \
+        "$(stolen_since "$cpu_total" "$cpu_steal") % of the CPU time was stolen by the host); again" >&2
 done
-fail "the demo's stream underran in each of 3 playbacks: the machine is too loaded to hear it whole"
+fail "the demo's stream underran in each of $attempts playbacks: the machine is too loaded to hear it whole"
