@@ -74,5 +74,13 @@ done
     exit 1
 }
 
-timeout 1800 "$python" web/test/web_test.py --page "http://127.0.0.1:$port" \
+# As root Chromium would raise its own threads (its audio threads real-time,
+# the rest to nice -8), which a user's Chromium cannot: the tests running beside
+# this one, the real sound server's among them, then compete with a browser
+# that outranks them. Without CAP_SYS_NICE it loads the machine as a user's.
+as_user_would=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    as_user_would=(setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice)
+fi
+timeout 1800 "${as_user_would[@]}" "$python" web/test/web_test.py --page "http://127.0.0.1:$port" \
     --shots "$shots" --song "$(basename "$song")" --wav "$out/song.wav" --keep "$out/web-shots"
