@@ -31,11 +31,10 @@
 #include "mixer/mix_avx2.h"
 
 #include <algorithm>
-#include <array>
 
 #include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
-#include "mixer/voice_loop.h"
+#include "mixer/shuffle_window.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -44,53 +43,12 @@
 
 namespace {
 
-// This file's own copy of the reference loop (voice_loop.h), for the voices
-// and the samples the blocks leave.
-void mix_plain(Voice& voice, int32_t* sums, int32_t count, int32_t gain, SumMode mode) {
-    if (mode == SumMode::STORE)
-        mix_voice_looping_or_not<false, 1, true>(voice, sums, count, std::array<int32_t, 1>{gain});
-    else
-        mix_voice_looping_or_not<false, 1, false>(voice, sums, count, std::array<int32_t, 1>{gain});
-}
+using namespace shuffle_window;
 
 #if GLIM_MIX_AVX2
 
 constexpr int32_t BLOCK = 16;                          // output samples per shuffle
-constexpr uint32_t WINDOW = 16;                        // bytes per half's load
-constexpr uint64_t MAX_STEP = 15ull << 29;             // 15/8 byte, as a 32.32 step
 constexpr uint64_t MAX_INTERLEAVED_STEP = 5ull << 30;  // 5/4 byte
-constexpr uint32_t FRAC_CUT = 8;                       // the fraction's low bits the lanes drop
-constexpr uint32_t LANE_WHOLE = 24;                    // whole bytes above bit 24 in a lane
-constexpr int32_t GAIN_LIMIT = 32767;                  // gains that fit a signed 16-bit lane
-
-// A voice the shuffle can play: a step of at most MAX_STEP whose fraction has
-// no bits below the 24 that a lane keeps (as every set_period step), a gain
-// that fits a 16-bit lane, and a sample that holds at least one window. A
-// backwards step is a huge unsigned word and fails the first test.
-bool shuffle_fits(const Voice& voice, int32_t gain) {
-    const uint64_t step = voice_step(voice).raw;
-    return step <= MAX_STEP && (step & ((1u << FRAC_CUT) - 1)) == 0 && gain >= 0 && gain <= GAIN_LIMIT &&
-           voice.length >= WINDOW;
-}
-
-// The last position the reference loop reads without its boundary rule or its
-// read guard (voice_loop.h).
-int64_t last_unguarded_position(const Voice& voice) {
-    return voice.loop != 0 ? last_plain_position<false, true>(voice)
-                           : last_plain_position<false, false>(voice);
-}
-
-// How many blocks from `position` on end at or below `last` (a 32.32
-// position), at most `most`. Positions only grow (the step is not negative)
-// and the count keeps them below `last`, so none wraps.
-int32_t blocks_ending_by(uint64_t position, uint64_t block_step, uint64_t last, int32_t most) {
-    if (position > last) return 0;
-    if (block_step == 0) return most;
-    return static_cast<int32_t>(std::min<uint64_t>((last - position) / block_step, most));
-}
-
-// The last 32.32 position whose whole part is `whole`.
-constexpr uint64_t end_of_byte(uint64_t whole) { return whole << 32 | 0xFFFFFFFFu; }
 
 // What every block of a run shares.
 struct Run {

@@ -3,7 +3,7 @@
 // over its three choices: interpolating or plain, one channel or two, a
 // looping sample or a one-shot. Every build of a loop (mix_scalar.cpp, and the
 // vector loops for the samples around a loop or sample end) instantiates it
-// here, so each file has its own copy and none calls into another's.
+// here or through shuffle_window.h, so none calls into another's file.
 #pragma once
 
 #include <algorithm>
