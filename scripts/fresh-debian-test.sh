@@ -126,27 +126,9 @@ for tool in chroot unshare flock tar; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-# The Debian mirror and the security mirror this machine's apt uses for
-# bookworm, from one-line and deb822 sources alike.
-debian_mirror() {
-    local want=$1 # bookworm or bookworm-security
-    {
-        cat /etc/apt/sources.list 2>/dev/null | awk -v want="$want" '
-            $1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-                          if ($(i + 1) == want) { print $i; exit } }'
-        for f in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$f" ] || continue
-            awk -v want="$want" '
-                function verdict() { n = split(suites, s, " ")
-                    for (k = 1; k <= n; k++) if (s[k] == want && uri != "") { print uri; exit }
-                    uri = ""; suites = "" }
-                /^[ \t]*$/ { verdict(); next }
-                /^URIs:/ { uri = $2 }
-                /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0 }
-                END { verdict() }' "$f"
-        done
-    } | head -n 1
-}
+# debian_mirror SUITE: the mirror this machine's apt uses for SUITE.
+# shellcheck source=scripts/debian-mirror.sh
+. "$project/scripts/debian-mirror.sh"
 mirror=$(debian_mirror bookworm)
 [ -n "$mirror" ] || fail "no Debian bookworm mirror in /etc/apt/sources.list or /etc/apt/sources.list.d/*.sources"
 security=$(debian_mirror bookworm-security)
