@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "tools/capture/interrupt.h"
+#include "tools/capture/own_group_spawn.h"
 
 extern char** environ;
 
@@ -76,16 +77,10 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
     posix_spawn_file_actions_adddup2(&actions, fds[1], PROGRESS_FD);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, job.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    const OwnGroupSpawn attributes;
     pid_t pid = -1;
-    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
+    const int result =
+        posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (result != 0) {
@@ -201,16 +196,9 @@ bool run_tool(const char* tool, const std::vector<std::string>& args, const std:
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    const OwnGroupSpawn attributes;
     pid_t pid = -1;
-    const int result = posix_spawnp(&pid, tool, &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const int result = posix_spawnp(&pid, tool, &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         *error = std::string("cannot run ") + tool + ": " + std::strerror(result);

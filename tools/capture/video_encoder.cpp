@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/capture/interrupt.h"
+#include "tools/capture/own_group_spawn.h"
 
 extern char** environ;
 
@@ -54,17 +55,8 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std:
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
-    // A process group of its own: Ctrl-C in the terminal reaches only the
-    // capture, which stops ffmpeg itself once it has decided what to keep.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);  // the capture's own thread blocks signals
-    const int result = posix_spawnp(child, FFMPEG, &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const OwnGroupSpawn attributes;
+    const int result = posix_spawnp(child, FFMPEG, &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         *error = std::string("cannot run ffmpeg: ") + std::strerror(result);
