@@ -4,7 +4,15 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #if __has_include(<sys/platform/x86.h>)
+// glibc 2.36 spells the header's return type _Bool, which GCC's C++ takes as
+// an extension and clang's (the fuzz build's) does not.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define GLIM_GLIBC_CPU_FEATURES 1
 #endif
 

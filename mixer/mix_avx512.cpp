@@ -48,7 +48,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns, wrongly, of uninitialised values inside its own AVX-512
 // headers (the placeholders its intrinsics start from); GCC 13 no longer does.
+// Clang has no such warning.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #define GLIM_MIX_AVX512 1
 // The extensions the loop uses: vpermb (VBMI), vpdpwssd (VNNI), byte and word
