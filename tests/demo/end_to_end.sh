@@ -54,15 +54,18 @@ disk_audio)
     expect_one_empty_line
     [ -z "$(our_lines)" ] || fail "unexpected messages: $(our_lines)"
     # 44100 Hz, 16-bit samples high byte first; SDL may widen the one channel to
-    # two, so the length is checked as the least it can be.
+    # two, so the length is checked as the least it can be. The file goes on
+    # with silence until the demo has seen the end, later on a busy machine:
+    # the song's sound is counted in samples, not as a share of the file.
     python3 - "$scratch/audio.raw" <<'PY' || fail "audio file does not hold the song"
 import sys
 data = open(sys.argv[1], "rb").read()
 samples = [int.from_bytes(data[i:i + 2], "big", signed=True) for i in range(0, len(data) - 1, 2)]
 seconds = len(samples) / 44100
-loud = sum(1 for s in samples if abs(s) > 64) / max(1, len(samples))
-print(f"audio: {len(samples)} samples, {loud:.0%} of them above 64", file=sys.stderr)
-sys.exit(0 if seconds > 20 and loud > 0.2 else 1)
+loud = sum(1 for s in samples if abs(s) > 64)
+print(f"audio: {len(samples)} samples, {loud} ({loud / max(1, len(samples)):.0%}) of them above 64",
+      file=sys.stderr)
+sys.exit(0 if seconds > 20 and loud > 0.5 * 20 * 44100 else 1)
 PY
     ;;
 window)
