@@ -319,7 +319,7 @@ bool Capture::start_demo() {
     virtual_run_prepare(o_.fps, work_wav.c_str());
     demo_clock = virtual_run_clock_ms;
     demo_pixel_scale = o_.scale;
-    trail_clip = o_.whole_trail ? nullptr : trail_clip_from_frame;
+    trail_clip = o_.clip_trail ? trail_clip_from_frame : nullptr;
     DemoOptions demo;
     demo.windowed = true;
     demo.select_output = select_wav_output;

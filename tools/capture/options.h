@@ -53,7 +53,7 @@ struct CaptureOptions {
     int32_t segments = 0;
     std::vector<std::string> join;  // --join: pieces made with --segment K/N, in order
     bool timing = false;
-    bool whole_trail = false;  // --whole-trail: every trail copy drawn over the whole frame
+    bool clip_trail = false;  // --clip-trail: each trail copy drawn only where it adds light
     bool help = false;
     bool version = false;
 };
