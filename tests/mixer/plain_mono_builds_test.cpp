@@ -105,24 +105,14 @@ INSTANTIATE_TEST_SUITE_P(Voices, PlainMonoLoops, ::testing::ValuesIn(VOICE_CASES
 // positions anywhere in the sample), each over a tick and a buffer.
 TEST(PlainMonoLoopsSweep, GiveTheScalarLoopsSumsForRandomVoices) {
     if (faster_builds().empty()) GTEST_SKIP() << "this CPU runs no build but the scalar one";
-    uint32_t x = 1;
-    auto next = [&x](uint32_t below) {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) % below;
-    };
+    RandomVoices random(1);
     for (int i = 0; i < 400; ++i) {
-        const uint32_t length = 1 + next(3000);
-        const bool looping = next(2) == 0;
-        const uint32_t loop_start = looping ? next(length) : 0;
-        const uint32_t loop_end = looping ? loop_start + next(length - loop_start + 1) : 0;
-        const uint64_t position = uint64_t{next(length + 20)} << 32 | (next(1u << 24) << 8);
-        const uint64_t step = uint64_t{next(2)} << 32 | (next(1u << 24) << 8);
-        const VoiceCase c{
-            "random", length, loop_start, loop_end, position, step, static_cast<int32_t>(next(600))};
+        VoiceCase c = random.voice("random");
+        c.gain = static_cast<int32_t>(random.next(600));
         SCOPED_TRACE(::testing::Message()
-                     << "voice " << i << ": length " << length << " loop " << loop_start << ".." << loop_end
-                     << " position 0x" << std::hex << position << " step 0x" << step);
-        const Sample sample(length);
+                     << "voice " << i << ": length " << c.length << " loop " << c.loop_start << ".."
+                     << c.loop_end << " position 0x" << std::hex << c.position << " step 0x" << c.step);
+        const Sample sample(c.length);
         const std::vector<int32_t> calls = {882, 2048};
         expect_builds_same(c, sample.data(), calls);
     }

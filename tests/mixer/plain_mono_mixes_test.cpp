@@ -165,31 +165,21 @@ TEST(PlainMonoMixesAtRest, GiveTheReferenceBytes) {
 // master volumes from the lowest to the largest: sums that clip, and calls
 // that end anywhere in a block.
 TEST(PlainMonoMixesSweep, GiveTheReferenceBytesForRandomVoices) {
-    uint32_t x = 7;
-    auto next = [&x](uint32_t below) {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) % below;
-    };
+    RandomVoices random(7);
     std::vector<std::unique_ptr<Sample>> samples;
     for (int round = 0; round < 60; ++round) {
         std::vector<Voice> voices;
-        const uint32_t count = next(BANK_VOICES + 1);
+        const uint32_t count = random.next(BANK_VOICES + 1);
         for (uint32_t v = 0; v < count; ++v) {
-            const uint32_t length = 1 + next(3000);
-            const bool looping = next(2) == 0;
-            const uint32_t loop_start = looping ? next(length) : 0;
-            const uint32_t loop_end = looping ? loop_start + next(length - loop_start + 1) : 0;
-            const uint64_t position = uint64_t{next(length + 20)} << 32 | (next(1u << 24) << 8);
-            const uint64_t step = uint64_t{next(2)} << 32 | (next(1u << 24) << 8);
-            samples.push_back(std::make_unique<Sample>(length));
-            Voice voice =
-                make_voice({"", length, loop_start, loop_end, position, step, 0}, samples.back()->data());
-            voice.volume = static_cast<int32_t>(next(8) == 0 ? 0 : next(65));
-            if (next(8) == 0) voice.length = 0;  // no sample
+            const VoiceCase c = random.voice("");
+            samples.push_back(std::make_unique<Sample>(c.length));
+            Voice voice = make_voice(c, samples.back()->data());
+            voice.volume = static_cast<int32_t>(random.next(8) == 0 ? 0 : random.next(65));
+            if (random.next(8) == 0) voice.length = 0;  // no sample
             voices.push_back(voice);
         }
         const int32_t masters[] = {1, 63, MASTER, BANK_MAX_MASTER_VOLUME};
-        const int32_t master = masters[next(4)];
+        const int32_t master = masters[random.next(4)];
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << ": " << count << " voices, master " << master);
         expect_builds_same(voices, master, {882, 37, 2048});

@@ -123,4 +123,33 @@ inline Voice make_voice(const VoiceCase& c, const int8_t* data) {
     return v;
 }
 
+// Voices of the kind a module gives, from a fixed sequence: a sample of 1 to
+// 3000 bytes, looping anywhere or not, a position anywhere in it (or just
+// past it) and a step under two bytes, both with set_period's 24 fraction
+// bits. The same seed gives the same voices.
+class RandomVoices {
+public:
+    explicit RandomVoices(uint32_t seed) : x_(seed) {}
+
+    // A number below `below`.
+    uint32_t next(uint32_t below) {
+        x_ = x_ * 1664525u + 1013904223u;
+        return (x_ >> 8) % below;
+    }
+
+    // The next voice, with a gain of 0.
+    VoiceCase voice(const char* name) {
+        const uint32_t length = 1 + next(3000);
+        const bool looping = next(2) == 0;
+        const uint32_t loop_start = looping ? next(length) : 0;
+        const uint32_t loop_end = looping ? loop_start + next(length - loop_start + 1) : 0;
+        const uint64_t position = uint64_t{next(length + 20)} << 32 | (next(1u << 24) << 8);
+        const uint64_t step = uint64_t{next(2)} << 32 | (next(1u << 24) << 8);
+        return {name, length, loop_start, loop_end, position, step, 0};
+    }
+
+private:
+    uint32_t x_;
+};
+
 }  // namespace voice_cases
