@@ -80,14 +80,13 @@ void scope_pass(int32_t mode, const FrameSound& sound) {
 }  // namespace
 
 void background_pass(const FramePlan& plan, DemoFrameState& state, const FrameSound& sound) {
+    // Every frame off a beat row ends the flash, so each beat row starts anew.
+    demo_note_flash(plan.flash, demo_clock(), state);
     if (plan.flash) {
-        if (state.flash_start == DEMO_NO_TIME) state.flash_start = demo_clock();
         const uint32_t elapsed = demo_clock() - state.flash_start;
         const auto level = static_cast<float>(demo_flash_level(elapsed));
         glClearColor(level, level, level, 0.0f);
     } else {
-        // Every frame off a beat row ends the flash, so each beat row starts anew.
-        state.flash_start = DEMO_NO_TIME;
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
     glClear(plan.clear_colour ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
