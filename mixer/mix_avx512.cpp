@@ -74,8 +74,6 @@ constexpr uint32_t HIGH_WORDS = 0xFFFF0000u;            // of each 32-bit lane
 constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c: c ? b : a
 constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
 
-constexpr uint64_t end_of_byte(uint64_t whole) { return whole << 32 | 0xFFFFFFFFu; }
-
 // One audible voice while a call mixes it.
 struct alignas(64) Run {
     __m512i ahead_first;  // lane j: j + 1 steps, 24 fraction bits (sample j)
@@ -99,9 +97,7 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
     const Voice& voice = *run.voice;
     run.step = voice_step(voice).raw;
     run.block_step = BLOCK * run.step;
-    run.last_plain =
-        end_of_byte(static_cast<uint64_t>(voice.loop != 0 ? last_plain_position<false, true>(voice)
-                                                          : last_plain_position<false, false>(voice)));
+    run.last_plain = end_of_byte(static_cast<uint64_t>(last_unguarded_position(voice)));
     run.shuffles = run.step <= MAX_STEP && (run.step & ((1u << FRAC_CUT) - 1)) == 0 && run.gain >= 0 &&
                    run.gain <= GAIN_LIMIT;
     // Unsigned, as a step the shuffle cannot play (and never plays) may be anything.

@@ -131,9 +131,7 @@ bool mix_voice_audible(const Voice& voice) { return voice.length != 0 && voice.v
 
 bool mix_voice_adds_nothing(const Voice& voice) {
     const Fixed32 position = voice_position(voice);
-    const int64_t last =
-        voice.loop != 0 ? last_plain_position<false, true>(voice) : last_plain_position<false, false>(voice);
-    return voice_step(voice).raw == 0 && int64_t{position.whole()} <= last &&
+    return voice_step(voice).raw == 0 && int64_t{position.whole()} <= last_unguarded_position(voice) &&
            voice.data[position.whole()] == 0;
 }
 

@@ -1,6 +1,6 @@
 // What the byte-shuffle loops (mix_ssse3.cpp, mix_avx2.cpp) share: which
-// voices a 16-byte window can play, where the reference loop's boundary lies,
-// and how many blocks fit before it. Plain C++ with no target attribute, so
+// voices a 16-byte window can play, and how many blocks fit before the
+// reference loop's boundary (voice_loop.h). Plain C++ with no target attribute, so
 // every copy the linker may keep runs on any x86-64.
 #pragma once
 
@@ -40,13 +40,6 @@ inline bool shuffle_fits(const Voice& voice, int32_t gain) {
            voice.length >= WINDOW;
 }
 
-// The last position the reference loop reads without its boundary rule or its
-// read guard (voice_loop.h).
-inline int64_t last_unguarded_position(const Voice& voice) {
-    return voice.loop != 0 ? last_plain_position<false, true>(voice)
-                           : last_plain_position<false, false>(voice);
-}
-
 // How many blocks from `position` on end at or below `last` (a 32.32
 // position), at most `most`. Positions only grow (the step is not negative)
 // and the count keeps them below `last`, so none wraps.
@@ -55,8 +48,5 @@ inline int32_t blocks_ending_by(uint64_t position, uint64_t block_step, uint64_t
     if (block_step == 0) return most;
     return static_cast<int32_t>(std::min<uint64_t>((last - position) / block_step, most));
 }
-
-// The last 32.32 position whose whole part is `whole`.
-constexpr uint64_t end_of_byte(uint64_t whole) { return whole << 32 | 0xFFFFFFFFu; }
 
 }  // namespace shuffle_window

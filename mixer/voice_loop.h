@@ -55,6 +55,16 @@ int64_t last_plain_position(const Voice& voice) {
     return last;
 }
 
+// The same for the plain (not interpolating) loops, as the voice's loop flag
+// picks: where the vector builds hand a voice back to the reference loop.
+inline int64_t last_unguarded_position(const Voice& voice) {
+    return voice.loop != 0 ? last_plain_position<false, true>(voice)
+                           : last_plain_position<false, false>(voice);
+}
+
+// The last 32.32 position whose whole part is `whole`.
+constexpr uint64_t end_of_byte(uint64_t whole) { return whole << 32 | 0xFFFFFFFFu; }
+
 // One working voice, `count` output samples (Channels 1) or frames (Channels 2),
 // added into `sums`. The position and step live in locals for the whole call:
 // the same 64-bit add as advance_position, without a store per sample.
