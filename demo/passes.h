@@ -36,15 +36,23 @@ struct TrailRect {
     int32_t height;
 };
 
-// For each copy, the rectangles it is drawn in; none: the copy is not drawn.
+// For each copy, the rectangles outside which it adds nothing; none: it adds
+// nothing anywhere.
 using TrailRegions = std::array<std::vector<TrailRect>, TRAIL_COPIES>;
+
+// For each copy, the one rectangle it is drawn within (a scissor box); an
+// empty one (no width or height): it adds nothing anywhere.
+using TrailBoxes = std::array<TrailRect, TRAIL_COPIES>;
 
 // Where the copies may change a pixel, worked out by a program that draws
 // many large frames (the capture): called after the frame is copied into the
 // texture, with the frame's size, while it can still be read back. It fills
-// `regions`, or returns false to have every copy drawn whole. Each copy is
-// then drawn once in each of its rectangles, which must not overlap. A
-// copy adds its texels times the level to the frame, clamped: outside the
-// rectangles it must add nothing that shows (black texels, or pixels already
-// white). Null, as in the demo itself: every copy whole.
-extern bool (*trail_clip)(int32_t width, int32_t height, TrailRegions* regions);
+// `boxes`, or returns false to have every copy drawn whole. A copy adds its
+// texels times the level to the frame, clamped: outside its box it must add
+// nothing that shows (black texels, or pixels already white). Every copy is
+// still drawn once, the same polygon, only under a scissor: the same draws
+// in the same order as without one, which is what keeps the frames' bytes
+// (split into several scissored draws a copy covers the same pixels, but
+// llvmpipe's frames then come to differ, now and then, by one level in a
+// channel, many frames later). Null, as in the demo itself: every copy whole.
+extern bool (*trail_clip)(int32_t width, int32_t height, TrailBoxes* boxes);

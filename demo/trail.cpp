@@ -5,11 +5,11 @@
 #include "demo/passes.h"
 #include "mesh/gl_attrib.h"
 
-bool (*trail_clip)(int32_t width, int32_t height, TrailRegions* regions) = nullptr;
+bool (*trail_clip)(int32_t width, int32_t height, TrailBoxes* boxes) = nullptr;
 
 namespace {
 
-TrailRegions clip_regions;  // what trail_clip gave for this frame; kept for its storage
+TrailBoxes clip_boxes;  // what trail_clip gave for this frame
 
 // The smallest power of two that holds `size`.
 constexpr GLsizei power_of_two_over(GLsizei size) {
@@ -91,20 +91,18 @@ void trail_pass(float level, uint32_t texture) {
     const float frame_s = size.frame_s();
     const float frame_t = size.frame_t();
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.frame_width, size.frame_height);
-    // The same polygon either way: a scissor only leaves out pixels that it
-    // would not change (glPopAttrib restores the scissor test).
+    // The same polygon either way, drawn once a copy: a scissor only leaves
+    // out pixels that it would not change (glPopAttrib restores the scissor
+    // test). A copy that changes nothing is still drawn, under an empty box.
     const bool clipped =
-        trail_clip != nullptr && trail_clip(size.frame_width, size.frame_height, &clip_regions);
+        trail_clip != nullptr && trail_clip(size.frame_width, size.frame_height, &clip_boxes);
     if (clipped) glEnable(GL_SCISSOR_TEST);
     for (int copy = 0; copy < TRAIL_COPIES; ++copy) {
-        const size_t pieces = clipped ? clip_regions[copy].size() : 1;
-        for (size_t i = 0; i < pieces; ++i) {
-            if (clipped) {
-                const TrailRect& r = clip_regions[copy][i];
-                glScissor(r.x, r.y, r.width, r.height);
-            }
-            draw_copy(frame_s, frame_t);
+        if (clipped) {
+            const TrailRect& r = clip_boxes[copy];
+            glScissor(r.x, r.y, r.width, r.height);
         }
+        draw_copy(frame_s, frame_t);
         glScalef(TRAIL_GROWTH, TRAIL_GROWTH, TRAIL_GROWTH);
     }
     // quirk: the projection matrix stays scaled; the next frame's

@@ -1,5 +1,6 @@
-// The glow's copies are drawn only within the rectangles trail_clip_regions
-// gives: every pixel a copy could change must lie in exactly one of them.
+// The glow's copies are drawn only within the box around the rectangles
+// trail_clip_regions gives: every pixel a copy could change must lie in
+// exactly one of them, and so in the box trail_clip_boxes makes of them.
 // Checked against a direct reckoning, pixel by pixel and copy by copy, of
 // which texels each pixel's bilinear filter reads, on frames that are black
 // but for a few lit spots, with white (saturated) areas, lit edges and
@@ -49,6 +50,8 @@ bool may_change(const Frame& f, int32_t x, int32_t y, double grow) {
 void expect_covers(const Frame& f, const char* what) {
     TrailRegions regions;
     trail_clip_regions(f.pixels.data(), W, H, 1, &regions);
+    TrailBoxes boxes;
+    trail_clip_boxes(regions, &boxes);
     float grow = 1.0f;
     for (int copy = 0; copy < TRAIL_COPIES; ++copy, grow *= TRAIL_GROWTH) {
         std::vector<uint8_t> covered(static_cast<size_t>(W) * H, 0);
@@ -65,6 +68,9 @@ void expect_covers(const Frame& f, const char* what) {
                 if (may_change(f, x, y, grow)) {
                     ASSERT_TRUE(covered[static_cast<size_t>(y) * W + x])
                         << what << ": copy " << copy << " leaves out pixel " << x << "," << y;
+                    const TrailRect& b = boxes[copy];
+                    ASSERT_TRUE(x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height)
+                        << what << ": copy " << copy << "'s box leaves out pixel " << x << "," << y;
                 }
     }
 }
@@ -107,6 +113,10 @@ TEST(TrailClipTest, ABlackFrameDrawsLittleAndAWhiteOneNothing) {
     for (uint32_t& p : white.pixels) p = WHITE;
     trail_clip_regions(white.pixels.data(), W, H, 1, &regions);
     for (const auto& copy : regions) EXPECT_TRUE(copy.empty());
+    TrailBoxes boxes;
+    trail_clip_boxes(regions, &boxes);
+    for (const TrailRect& b : boxes)
+        EXPECT_TRUE(b.width == 0 && b.height == 0) << "a copy that adds nothing is drawn under an empty box";
 }
 
 }  // namespace

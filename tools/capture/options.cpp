@@ -57,10 +57,10 @@ const char* const CAPTURE_USAGE =
     "  --join PIECE...     the pieces --segment 1/N to N/N made, in order, with\n"
     "                      the sound of the range, into --video (no drawing;\n"
     "                      give the same range, --fps and --song as the pieces)\n"
-    "  --clip-trail        draw each of the glow's 15 copies only where it adds\n"
-    "                      light, not over the whole frame as the demo does:\n"
-    "                      faster, but not always the same bytes (at --scale 3\n"
-    "                      a few frames of the whole demo differ); for previews\n"
+    "  --whole-trail       draw each of the glow's 15 copies over the whole\n"
+    "                      frame, as the demo does; by default each is drawn\n"
+    "                      only within the box where it adds light (faster,\n"
+    "                      the same bytes). --clip-trail: the default\n"
     "  --timing            print the cost of a frame per order, against an empty\n"
     "                      frame (clear and swap)\n"
     "  --version           the version\n"
@@ -268,8 +268,8 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         } else if (arg == "--join") {
             while (p.next < argc && argv[p.next][0] != '-') o.join.emplace_back(argv[p.next++]);
             if (o.join.empty()) ok = p.fail("--join: needs the pieces");
-        } else if (arg == "--clip-trail") {
-            o.clip_trail = true;
+        } else if (arg == "--clip-trail" || arg == "--whole-trail") {
+            o.clip_trail = arg == "--clip-trail";
         } else if (arg == "--fps") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;
@@ -398,6 +398,6 @@ std::vector<std::string> capture_segment_arguments(const CaptureOptions& o, int3
         for (const int32_t p : o.at) at += (at.empty() ? "" : ",") + std::to_string(p);
         a.insert(a.end(), {"--png", o.png_dir, "--at", at});
     }
-    if (o.clip_trail) a.emplace_back("--clip-trail");
+    if (!o.clip_trail) a.emplace_back("--whole-trail");
     return a;
 }

@@ -53,7 +53,7 @@ struct CaptureOptions {
     int32_t segments = 0;
     std::vector<std::string> join;  // --join: pieces made with --segment K/N, in order
     bool timing = false;
-    bool clip_trail = false;  // --clip-trail: each trail copy drawn only where it adds light
+    bool clip_trail = true;  // each trail copy drawn only within where it adds light; --whole-trail: over all
     bool help = false;
     bool version = false;
 };

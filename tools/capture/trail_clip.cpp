@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -142,6 +144,7 @@ void copy_regions(const FrameCells& f, int32_t width, int32_t height, double gro
 }
 
 std::vector<uint32_t> frame_pixels;  // the read-back, kept for its storage
+TrailRegions frame_regions;          // and the regions, for theirs
 
 }  // namespace
 
@@ -155,11 +158,28 @@ void trail_clip_regions(const uint32_t* pixels, int32_t width, int32_t height, i
     }
 }
 
-bool trail_clip_from_frame(int32_t width, int32_t height, TrailRegions* regions) {
+void trail_clip_boxes(const TrailRegions& regions, TrailBoxes* boxes) {
+    for (size_t copy = 0; copy < regions.size(); ++copy) {
+        TrailRect& box = (*boxes)[copy];
+        box = TrailRect{0, 0, 0, 0};
+        if (regions[copy].empty()) continue;
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (const TrailRect& r : regions[copy]) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.width);
+            y1 = std::max(y1, r.y + r.height);
+        }
+        box = TrailRect{x0, y0, x1 - x0, y1 - y0};
+    }
+}
+
+bool trail_clip_from_frame(int32_t width, int32_t height, TrailBoxes* boxes) {
     frame_pixels.resize(static_cast<size_t>(width) * height);
     // Red and blue swapped make no difference to black or white; BGRA is
     // what the frame buffers hold, so the read is a plain copy.
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame_pixels.data());
-    trail_clip_regions(frame_pixels.data(), width, height, width / DEMO_FRAME_WIDTH, regions);
+    trail_clip_regions(frame_pixels.data(), width, height, width / DEMO_FRAME_WIDTH, &frame_regions);
+    trail_clip_boxes(frame_regions, boxes);
     return true;
 }

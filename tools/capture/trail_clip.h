@@ -8,7 +8,8 @@
 // in the middle), so most of the copies' fragments, the bulk of a large
 // frame's cost, add nothing. The frame is read back once, as it was copied
 // into the texture, and every copy gets the rectangles outside which it
-// adds nothing; the trail pass draws the very same polygon within each.
+// adds nothing, and then the one box around them; the trail pass draws the
+// very same polygon once within it, as the demo draws it once whole.
 //
 // The rectangles are built on a grid of cells (CELL pixels wide, BAND
 // rows high, both times the drawing scale so the number of pieces does not
@@ -30,6 +31,10 @@
 void trail_clip_regions(const uint32_t* pixels, int32_t width, int32_t height, int32_t scale,
                         TrailRegions* regions);
 
+// For each copy the smallest rectangle that holds all of its regions; an
+// empty one (all zero) when it has none.
+void trail_clip_boxes(const TrailRegions& regions, TrailBoxes* boxes);
+
 // The trail_clip hook of the trail pass: reads back the frame and fills the
-// regions as above. Never refuses.
-bool trail_clip_from_frame(int32_t width, int32_t height, TrailRegions* regions);
+// boxes as above. Never refuses.
+bool trail_clip_from_frame(int32_t width, int32_t height, TrailBoxes* boxes);
