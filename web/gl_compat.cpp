@@ -108,6 +108,19 @@ void replay(GLenum primitive) {
     glEnd();
 }
 
+GlVector position(size_t corner) {
+    const Vertex& v = vertices[corner];
+    return {v.position[0], v.position[1], v.position[2], 1.0};
+}
+
+// Whether culling surely leaves the triangle out (front faces are those
+// counter-clockwise in the window, as GL starts).
+bool culled(size_t a, size_t b, size_t c) {
+    if (state.cull_face == GL_FRONT_AND_BACK) return true;
+    const int facing = gl_shapes_sure_facing(position(a), position(b), position(c));
+    return facing != 0 && (facing > 0) == (state.cull_face == GL_FRONT);
+}
+
 // Filled triangles, `corners` indexing `vertices`, three a triangle. A colour
 // given inside glBegin goes to the emulation as bytes, not as the floats a
 // current colour stays: such a primitive is drawn on its own, as given.
@@ -127,8 +140,16 @@ void fill(const std::vector<size_t>& corners) {
         glEnd();
         return;
     }
-    gl_batch_begin(kind, corners.size());
-    for (const size_t corner : corners) {
+    std::vector<size_t> drawn;
+    const bool culling = enabled(GL_CULL_FACE);
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        if (culling && culled(corners[i], corners[i + 1], corners[i + 2])) continue;
+        drawn.insert(drawn.end(), corners.begin() + static_cast<ptrdiff_t>(i),
+                     corners.begin() + static_cast<ptrdiff_t>(i + 3));
+    }
+    if (drawn.empty()) return;  // nor does it end the batch
+    gl_batch_begin(kind, drawn.size());
+    for (const size_t corner : drawn) {
         const Vertex& v = vertices[corner];
         gl_batch_add({{v.position[0], v.position[1], v.position[2], 1.0f},
                       v.has_normal ? v.normal : current_normal,

@@ -12,6 +12,7 @@ struct WindowPoint {
 };
 
 constexpr double NEAR_EPSILON = 1e-9;
+constexpr double SURE_HEIGHT = 1.0 / 16.0;  // pixels
 
 GlVector to_clip(const GlVector& object) { return gl_matrix_apply(gl_track_object_to_clip(), object); }
 
@@ -98,6 +99,22 @@ int gl_shapes_facing(const std::vector<GlVector>& points) {
                a[3] * (b[0] * c[1] - c[0] * b[1]);
     }
     return area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
+}
+
+int gl_shapes_sure_facing(const GlVector& a, const GlVector& b, const GlVector& c) {
+    const GlVector corners[3] = {to_clip(a), to_clip(b), to_clip(c)};
+    WindowPoint p[3];
+    for (int i = 0; i < 3; ++i) {
+        if (corners[i][3] <= NEAR_EPSILON) return 0;
+        p[i] = to_window(corners[i]);
+    }
+    const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    double longest = 0.0;
+    for (int i = 0; i < 3; ++i)
+        longest = std::max(longest, std::hypot(p[(i + 1) % 3].x - p[i].x, p[(i + 1) % 3].y - p[i].y));
+    // Twice the area over the longest side: the triangle's height there.
+    if (std::fabs(area) < longest * SURE_HEIGHT) return 0;
+    return area > 0.0 ? 1 : -1;
 }
 
 double gl_shapes_depth_slope(const std::vector<GlVector>& points) {

@@ -25,6 +25,13 @@ void gl_shapes_wide_lines(const std::vector<GlVector>& points, bool closed, doub
 // clockwise (back), 0 for none (degenerate).
 int gl_shapes_facing(const std::vector<GlVector>& points);
 
+// The facing of a triangle in the window, where it is beyond doubt: 1
+// counter-clockwise (front), -1 clockwise (back); 0 when GL's own rounding
+// could decide otherwise (less than a sixteenth of a pixel high) or a corner
+// lies at or behind the eye. The layer leaves out the triangles it knows
+// culling would, rather than sending them to be culled.
+int gl_shapes_sure_facing(const GlVector& a, const GlVector& b, const GlVector& c);
+
 // The largest slope of window depth across the polygon, in depth units per
 // pixel: the factor glPolygonOffset multiplies.
 double gl_shapes_depth_slope(const std::vector<GlVector>& points);
