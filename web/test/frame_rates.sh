@@ -55,10 +55,12 @@ export PULSE_SERVER="unix:$work/server/native"
 # One whole run of the demo from SITE; the page's order lines go to OUT.
 play() {
     local site=$1 out=$2 port
+    # A fresh profile each run: a cached script of another site must not run.
+    rm -rf "$work/profile"
     port=$(/usr/bin/python3 "$root/web/test/free_port.py" 8750)
     /usr/bin/python3 "$root/web/serve.py" "$site" "$port" --quiet >"$work/http.log" 2>&1 &
     web_pid=$!
-    local flags=(--kiosk --window-position=0,0 --window-size=640,480 --user-data-dir="$work/profile-$port"
+    local flags=(--kiosk --window-position=0,0 --window-size=640,480 --user-data-dir="$work/profile"
         --no-first-run --no-default-browser-check --password-store=basic --disable-background-networking
         --disable-component-update --disable-sync --use-angle=swiftshader --enable-unsafe-swiftshader
         --enable-logging=stderr --v=0)
@@ -86,7 +88,7 @@ play() {
     stop_page
 }
 
-echo "frame_rates.sh: load (1, 5, 15 min) $(load) on $(nproc) cores at the start" >&2
+echo "frame_rates.sh: load (1, 5, 15 min) $(load) on $(nproc --all) cores at the start (this run may use $(nproc) of them)" >&2
 columns=()
 for round in $(seq "$rounds"); do
     for site in "$@"; do
