@@ -27,7 +27,7 @@ if [ ${#positions[@]} -eq 0 ]; then
     # Cube, spiky-ball and ball grids, lit and outlined, the fly-in, the
     # wireframes, the lone ball, the burn of orders 7 and 10, the filled
     # and triple scopes, the trail.
-    positions+=(210 333 451 517 610 652 745 813 901 948 1012 1106 1222 1316 1427 1539 1618 1705 1766 1840)
+    positions+=(210 333 451 517 610 652 745 813 901 948 1012 1106 1222 1316 1427 1539 1618 1705 1744 1840)
 fi
 python=/usr/bin/python3
 pids=()
