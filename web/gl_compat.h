@@ -4,6 +4,12 @@
 // gets wrong through web_gl_* functions; every other call goes to it as is.
 //
 // What the layer does in place of the emulation:
+//   - the triangles of consecutive primitives are gathered and drawn as one
+//     (web/gl_batch.h): every call that changes how they would be drawn
+//     (an enable, a matrix, a material, a colour, a texture, a clear, ...)
+//     first draws what is gathered, and so does web_gl_flush at the end of
+//     a frame; so every GL call of the demo that changes drawing state
+//     comes through here (glGenTextures and glClearColor change none);
 //   - lines wider than one pixel (WebGL draws only one) become quads in
 //     window space, x-major lines widened vertically and y-major ones
 //     horizontally, as GL 1.1 rasterises aliased wide lines;
@@ -58,6 +64,14 @@ void web_gl_new_list(GLuint list, GLenum mode);
 void web_gl_end_list();
 void web_gl_call_list(GLuint list);
 void web_gl_materialf(GLenum face, GLenum name, GLfloat value);
+void web_gl_materialfv(GLenum face, GLenum name, const GLfloat* values);
+void web_gl_tex_parameteri(GLenum target, GLenum name, GLint value);
+void web_gl_pixel_storei(GLenum name, GLint value);
+void web_gl_scissor(GLint x, GLint y, GLsizei width, GLsizei height);
+
+// Draws what the layer has gathered: the loops call it when a frame is
+// drawn, before the browser shows it.
+void web_gl_flush();
 
 // While set, frames run their state changes but draw nothing: no primitive,
 // no clear, no copy. A loop uses it to go through frames quickly up to the
@@ -104,4 +118,8 @@ void web_gl_reset();
 #define glEndList web_gl_end_list
 #define glCallList web_gl_call_list
 #define glMaterialf web_gl_materialf
+#define glMaterialfv web_gl_materialfv
+#define glTexParameteri web_gl_tex_parameteri
+#define glPixelStorei web_gl_pixel_storei
+#define glScissor web_gl_scissor
 #endif

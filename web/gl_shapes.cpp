@@ -1,7 +1,5 @@
 #include "web/gl_shapes.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +12,7 @@ struct WindowPoint {
 };
 
 constexpr double NEAR_EPSILON = 1e-9;
+constexpr double SURE_HEIGHT = 1.0 / 16.0;  // pixels
 
 GlVector to_clip(const GlVector& object) { return gl_matrix_apply(gl_track_object_to_clip(), object); }
 
@@ -22,12 +21,10 @@ WindowPoint to_window(const GlVector& clip) {
             (clip[1] / clip[3] + 1.0) * WEB_GL_WINDOW_HEIGHT / 2.0, (clip[2] / clip[3] + 1.0) / 2.0, clip[3]};
 }
 
-void emit(const WindowPoint& p) {
+GlVector to_object(const WindowPoint& p) {
     const GlVector clip = {(p.x * 2.0 / WEB_GL_WINDOW_WIDTH - 1.0) * p.w,
                            (p.y * 2.0 / WEB_GL_WINDOW_HEIGHT - 1.0) * p.w, (p.z * 2.0 - 1.0) * p.w, p.w};
-    const GlVector object = gl_matrix_apply(gl_track_clip_to_object(), clip);
-    glVertex4f(static_cast<float>(object[0]), static_cast<float>(object[1]), static_cast<float>(object[2]),
-               static_cast<float>(object[3]));
+    return gl_matrix_apply(gl_track_clip_to_object(), clip);
 }
 
 // Cuts the segment at the near plane (z = -w); false when all of it is behind.
@@ -48,7 +45,8 @@ bool clip_near(GlVector* a, GlVector* b) {
 
 // GL 1.1's aliased wide line: an x-major line is widened in y, a y-major one
 // in x, so its ends are cut straight along the minor axis.
-void wide_segment(GlVector a, GlVector b, double half_width, double depth_offset) {
+void wide_segment(GlVector a, GlVector b, double half_width, double depth_offset,
+                  std::vector<GlVector>* triangles) {
     if (!clip_near(&a, &b)) return;
     WindowPoint p = to_window(a);
     WindowPoint q = to_window(b);
@@ -61,25 +59,18 @@ void wide_segment(GlVector a, GlVector b, double half_width, double depth_offset
     const WindowPoint p1{p.x + ox, p.y + oy, p.z, p.w};
     const WindowPoint q0{q.x - ox, q.y - oy, q.z, q.w};
     const WindowPoint q1{q.x + ox, q.y + oy, q.z, q.w};
-    emit(p0);
-    emit(q0);
-    emit(q1);
-    emit(p0);
-    emit(q1);
-    emit(p1);
+    for (const WindowPoint* corner : {&p0, &q0, &q1, &p0, &q1, &p1}) triangles->push_back(to_object(*corner));
 }
 
 }  // namespace
 
-void gl_shapes_wide_lines(const std::vector<GlVector>& points, bool closed, double width,
-                          double depth_offset) {
+void gl_shapes_wide_lines(const std::vector<GlVector>& points, bool closed, double width, double depth_offset,
+                          std::vector<GlVector>* triangles) {
     if (points.size() < 2) return;
-    glBegin(GL_TRIANGLES);
     for (size_t i = 0; i + 1 < points.size(); ++i)
-        wide_segment(to_clip(points[i]), to_clip(points[i + 1]), width / 2.0, depth_offset);
+        wide_segment(to_clip(points[i]), to_clip(points[i + 1]), width / 2.0, depth_offset, triangles);
     if (closed && points.size() > 2)
-        wide_segment(to_clip(points.back()), to_clip(points.front()), width / 2.0, depth_offset);
-    glEnd();
+        wide_segment(to_clip(points.back()), to_clip(points.front()), width / 2.0, depth_offset, triangles);
 }
 
 int gl_shapes_facing(const std::vector<GlVector>& points) {
@@ -108,6 +99,22 @@ int gl_shapes_facing(const std::vector<GlVector>& points) {
                a[3] * (b[0] * c[1] - c[0] * b[1]);
     }
     return area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
+}
+
+int gl_shapes_sure_facing(const GlVector& a, const GlVector& b, const GlVector& c) {
+    const GlVector corners[3] = {to_clip(a), to_clip(b), to_clip(c)};
+    WindowPoint p[3];
+    for (int i = 0; i < 3; ++i) {
+        if (corners[i][3] <= NEAR_EPSILON) return 0;
+        p[i] = to_window(corners[i]);
+    }
+    const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    double longest = 0.0;
+    for (int i = 0; i < 3; ++i)
+        longest = std::max(longest, std::hypot(p[(i + 1) % 3].x - p[i].x, p[(i + 1) % 3].y - p[i].y));
+    // Twice the area over the longest side: the triangle's height there.
+    if (std::fabs(area) < longest * SURE_HEIGHT) return 0;
+    return area > 0.0 ? 1 : -1;
 }
 
 double gl_shapes_depth_slope(const std::vector<GlVector>& points) {

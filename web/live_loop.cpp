@@ -13,6 +13,7 @@
 #include "stream/frame_sound.h"
 #include "stream/query.h"
 #include "web/fresh_start.h"
+#include "web/gl_compat.h"
 #include "web/web_audio.h"
 #include "web/web_page.h"
 
@@ -115,11 +116,13 @@ void live_turn() {
             // Events stay queued meanwhile, as natively: the first frame drains them.
             if (demo_first_row_played()) live_state = LiveState::RUNNING;
             break;
-        case LiveState::RUNNING:
+        case LiveState::RUNNING: {
             ++frames_drawn;
             estimate_seen_after();
             count_frame(heard_order());
-            if (demo_frame(FrameSource::HEARD) != 0) {
+            const int32_t quit = demo_frame(FrameSource::HEARD);
+            web_gl_flush();  // the frame's last triangles, before the browser shows it
+            if (quit != 0) {
                 count_frame(-1);
                 demo_stop();
                 live_state = LiveState::ENDED;
@@ -127,6 +130,7 @@ void live_turn() {
                 web_page_ended();
             }
             break;
+        }
         case LiveState::ENDED: break;
     }
 }

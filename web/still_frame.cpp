@@ -65,11 +65,14 @@ int64_t run(int32_t position, int64_t draw_from, int64_t* clears_last) {
         web_gl_set_drawing(last || (draw_from != NONE && k >= draw_from));
         if (last) {
             demo_draw_frame(FrameSource::VIRTUAL);
+            web_gl_flush();
             web_gl_set_drawing(true);
             return k;
         }
         if (demo_plan(heard.position).clear_colour) *clears_last = k;
-        demo_finish_frame(demo_draw_frame(FrameSource::VIRTUAL));
+        const int32_t drawn = demo_draw_frame(FrameSource::VIRTUAL);
+        web_gl_flush();
+        demo_finish_frame(drawn);
     }
 }
 

@@ -171,6 +171,8 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         {{"--wav", "a", "--from", "1:5"}, "--from 1:5: not a song position"},
         {{"--wav", ""}, "--wav: empty value"},
         {{"--wav", "a", "--loud"}, "--loud: unknown option"},
+        {{"--video", "v", "--preset", "quick"}, "--preset quick: not one of x264's presets"},
+        {{"--wav", "a", "--preset", "fast"}, "--preset: needs --video"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;

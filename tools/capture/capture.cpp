@@ -530,8 +530,8 @@ int Capture::run() {
         const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0
                                 : lp != nullptr                                ? std::max(1, std::atoi(lp))
                                                                                : CAPTURE_SEGMENT_THREADS;
-        video_ =
-            std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.segments > 0 ? video_out_ : "", threads);
+        video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.preset,
+                                                o_.segments > 0 ? video_out_ : "", threads);
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);

@@ -30,6 +30,11 @@ const char* const CAPTURE_USAGE =
     "  --video OUT.mp4     the video, through ffmpeg: H.264 High profile, yuv420p\n"
     "                      (BT.709), CRF 18, preset medium; AAC sound at 192 kb/s;\n"
     "                      the file's size is reported at the end\n"
+    "  --preset NAME       x264's preset for --video: ultrafast, superfast,\n"
+    "                      veryfast, faster, fast, medium (default), slow, slower\n"
+    "                      or veryslow; a faster one encodes in far less time\n"
+    "                      (most of a large capture's) into a somewhat larger\n"
+    "                      file of the same quality, from the same pictures\n"
     "  --video-size WxH    the video's frame, both even, up to 8192 (default the\n"
     "                      drawn frame's size): the 4:3 picture is fitted in,\n"
     "                      centred, with black bars, by ffmpeg's lanczos scaler;\n"
@@ -222,6 +227,8 @@ bool check(const CaptureOptions& o, const RangeText& range, std::string* error) 
     if (from_is_time == to_is_time && (from_is_time ? o.to_us < o.from_us : o.to < o.from))
         return fail("--to " + range.to + ": lies before --from " + range.from);
     if (o.video_width > 0 && o.video_path.empty()) return fail("--video-size: needs --video");
+    if (o.preset != CAPTURE_DEFAULT_PRESET && (o.video_path.empty() || !o.join.empty()))
+        return fail("--preset: needs --video, and encodes no picture with --join");
     if (o.segments > 0 && (!o.contact_sheet_path.empty() || o.timing || o.jobs > 1 || !o.join.empty()))
         return fail("--segment: not with --contact-sheet, --timing, --jobs or --join");
     if (!o.join.empty() && (o.video_path.empty() || !o.png_dir.empty() || !o.every_frame_dir.empty() ||
@@ -307,6 +314,11 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             ok = p.text(arg, &o.frame_hashes_path);
         } else if (arg == "--song") {
             ok = p.text(arg, &o.song);
+        } else if (arg == "--preset") {
+            ok = p.text(arg, &o.preset);
+            if (ok && std::find(std::begin(CAPTURE_PRESETS), std::end(CAPTURE_PRESETS), o.preset) ==
+                          std::end(CAPTURE_PRESETS))
+                ok = p.fail("--preset " + o.preset + ": not one of x264's presets, ultrafast to veryslow");
         } else if (arg == "--from") {
             o.from = 0;
             ok = p.range_end(arg, &o.from, &o.from_us, &range.from);
@@ -390,7 +402,7 @@ std::vector<std::string> capture_segment_arguments(const CaptureOptions& o, int3
     if (o.video_width > 0)
         a.insert(a.end(),
                  {"--video-size", std::to_string(o.video_width) + "x" + std::to_string(o.video_height)});
-    if (!piece.empty()) a.insert(a.end(), {"--video", piece});
+    if (!piece.empty()) a.insert(a.end(), {"--video", piece, "--preset", o.preset});
     if (!hashes.empty()) a.insert(a.end(), {"--frame-hashes", hashes});
     if (!o.every_frame_dir.empty()) a.insert(a.end(), {"--every-frame", o.every_frame_dir});
     if (!o.png_dir.empty()) {

@@ -20,6 +20,13 @@ inline constexpr int64_t CAPTURE_NO_TIME = -1;
 inline constexpr int32_t CAPTURE_MAX_JOBS = 256;
 inline constexpr int32_t CAPTURE_MAX_SEGMENTS = 10000;
 inline constexpr const char* CAPTURE_DEFAULT_SONG = "tavrel2.mod";
+// x264's presets, fastest first: a faster one spends less time looking for a
+// smaller file at the same quality (CRF). The pictures drawn are the same.
+// clang-format off
+inline constexpr const char* CAPTURE_PRESETS[] = {
+    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
+// clang-format on
+inline constexpr const char* CAPTURE_DEFAULT_PRESET = "medium";
 inline constexpr int64_t CAPTURE_US_PER_SECOND = 1000000;
 // The demo ends on the first frame past this position; so does a default capture.
 inline constexpr int32_t CAPTURE_LAST_POSITION = DEMO_LAST_POSITION;
@@ -44,6 +51,7 @@ struct CaptureOptions {
     int64_t from_us = CAPTURE_NO_TIME;
     int64_t to_us = CAPTURE_NO_TIME;
     std::string song = CAPTURE_DEFAULT_SONG;
+    std::string preset = CAPTURE_DEFAULT_PRESET;  // --preset: the encoder's
     // --jobs N: segments drawn by N processes side by side; 0 chooses from the
     // cores and the rasterizer's threads (capture_default_jobs).
     int32_t jobs = 0;

@@ -82,11 +82,13 @@ std::string ending(int status) {
 
 }  // namespace
 
-VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps, std::string pictures_path, int32_t threads)
+VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps, std::string preset, std::string pictures_path,
+                           int32_t threads)
     : work_dir_(std::move(work_dir)),
       pictures_path_(pictures_path.empty() ? work_dir_ + "/pictures.mp4" : std::move(pictures_path)),
       log_path_(work_dir_ + "/ffmpeg.log"),
       fps_(fps),
+      preset_(std::move(preset)),
       threads_(threads) {}
 
 VideoEncoder::~VideoEncoder() {
@@ -111,7 +113,7 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(fps_.num) + "/" + std::to_string(fps_.den), "-i", "pipe:0",
         "-vf", video_filter(width, height, video_width, video_height),
-        "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-crf", VIDEO_CRF,
+        "-c:v", "libx264", "-profile:v", "high", "-preset", preset_, "-crf", VIDEO_CRF,
         "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
         "-color_trc", "bt709", "-color_range", "tv"};
     // clang-format on

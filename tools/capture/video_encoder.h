@@ -23,8 +23,9 @@ class VideoEncoder {
 public:
     // `work_dir` holds ffmpeg's log and the picture-only file, unless
     // `pictures_path` names another place for it. `threads`: the encoder's
-    // threads, 0 for ffmpeg's own choice.
-    VideoEncoder(std::string work_dir, FrameRate fps, std::string pictures_path = "", int32_t threads = 0);
+    // threads, 0 for ffmpeg's own choice; `preset`: x264's.
+    VideoEncoder(std::string work_dir, FrameRate fps, std::string preset, std::string pictures_path = "",
+                 int32_t threads = 0);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -47,6 +48,7 @@ private:
     std::string pictures_path_;
     std::string log_path_;
     FrameRate fps_;
+    std::string preset_;
     int32_t threads_;
     pid_t encoder_ = -1;
     int pipe_ = -1;

@@ -194,7 +194,8 @@ def beat_times(when, sound, found, render):
             part = render[at:at + RATE // 2]
             begin = max(0, found + at + shift - search)
             span = sound[begin:begin + len(part) + 2 * search]
-            if len(span) < len(part):
+            # A shorter run (--seconds) ends inside the measured orders.
+            if len(part) < RATE // 2 or len(span) < len(part):
                 break
             located = begin + int(np.argmax(correlate(span, part)))
             shift = located - (found + at)
