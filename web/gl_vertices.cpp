@@ -68,8 +68,8 @@ void web_gl_tex_coord2f(GLfloat s, GLfloat t) {
     pending.has_tex_coord = true;
 }
 
-// The colour is kept by glPushAttrib, inside glBegin too (as GL's current
-// colour changes there).
+// A colour given inside glBegin becomes the current one too, as in GL: the
+// state glPushAttrib keeps follows it.
 void web_gl_color3f(GLfloat r, GLfloat g, GLfloat b) {
     const std::array<GLfloat, 4> colour{r, g, b, 1.0f};
     if (!inside && web_gl_state.colour != colour) gl_batch_flush();
