@@ -57,7 +57,11 @@ int32_t heard_order() {
 // more) comes with the moment it was presented, after its rendering began,
 // which is when the loop's turn runs. Without such reports lately (quick
 // frames, or a browser that does not give them) a frame is taken to show one
-// display refresh after it is drawn. A frame then stays on the screen until
+// display refresh after it is drawn. "Lately" is short: where a slow scene
+// gives way to a quick one, the slow frames' long delays would otherwise
+// keep the quick frames' pictures ahead of the sound for a second and more
+// (the sync meter saw the first beats of orders 2 and 4 shown 50 to 100 ms
+// early). A frame then stays on the screen until
 // the next, so it shows the moment half way through that: the beat's flash
 // lands on the frame nearest to it, not on the first one after it.
 // clang-format off
@@ -76,10 +80,13 @@ EM_JS(void, js_watch_presentation, (), {
     } catch (error) {
     }
 });
-// Milliseconds; -1 when no report came within the last second.
+// Milliseconds; -1 when no report came within the last 150 ms (three frames
+// at 20 a second), and then the reports before are forgotten too.
 EM_JS(double, js_presentation_delay_ms, (), {
     const shown = Module.glimmerShown;
-    if (!shown || shown.delays.length == 0 || performance.now() - shown.at > 1000) return -1;
+    if (!shown) return -1;
+    if (performance.now() - shown.at > 150) shown.delays = [];
+    if (shown.delays.length == 0) return -1;
     const sorted = shown.delays.slice().sort((a, b) => a - b);
     return sorted[sorted.length >> 1];
 });
