@@ -57,11 +57,14 @@ int32_t heard_order() {
 // more) comes with the moment it was presented, after its rendering began,
 // which is when the loop's turn runs. Without such reports lately (quick
 // frames, or a browser that does not give them) a frame is taken to show one
-// display refresh after it is drawn. "Lately" is short: where a slow scene
-// gives way to a quick one, the slow frames' long delays would otherwise
-// keep the quick frames' pictures ahead of the sound for a second and more
-// (the sync meter saw the first beats of orders 2 and 4 shown 50 to 100 ms
-// early). A frame then stays on the screen until
+// and a half display refreshes after it is drawn: the compositor takes it on
+// the next one and the GPU process shows it during the one after (quick
+// frames showed 17 to 25 ms late taken as one refresh, 8 to 12 ms early as
+// two, on PulseAudio and on PipeWire alike). "Lately"
+// is short: where a slow scene gives way to a quick one, the slow frames'
+// long delays would otherwise keep the quick frames' pictures ahead of the
+// sound for a second and more (the sync meter saw the first beats of orders
+// 2 and 4 shown 50 to 100 ms early). A frame then stays on the screen until
 // the next, so it shows the moment half way through that: the beat's flash
 // lands on the frame nearest to it, not on the first one after it.
 // clang-format off
@@ -101,7 +104,7 @@ void estimate_seen_after() {
     last_turn_ms = now;
     const double reported = js_presentation_delay_ms();
     snd_frame_seen_after_us =
-        static_cast<int64_t>(((reported >= 0.0 ? reported : refresh_ms) + refresh_ms / 2) * 1000);
+        static_cast<int64_t>(((reported >= 0.0 ? reported : 1.5 * refresh_ms) + refresh_ms / 2) * 1000);
 }
 
 // `order` is that of the frame about to be drawn; -1 at the end.
