@@ -159,14 +159,9 @@ else
     port=$("$python" "$root/web/test/free_port.py" 8700)
     python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >"$work/http.log" 2>&1 &
     pids+=($!)
-    flags=(--kiosk --window-position=0,0 --window-size=640,480 --user-data-dir="$work/profile"
-        --no-first-run --no-default-browser-check --password-store=basic --disable-background-networking
-        --disable-component-update --disable-sync --use-angle=swiftshader --enable-unsafe-swiftshader
-        --enable-logging=stderr --v=0)
-    # Chromium's sandbox cannot start as root.
-    [ "$(id -u)" -eq 0 ] && flags=(--no-sandbox "${flags[@]}")
+    set_page_chromium_flags "$work/profile"
     # In a process group of its own, so that its helpers go with it.
-    setsid chromium "${flags[@]}" "http://127.0.0.1:$port/index.html" >"$work/chromium.log" 2>&1 &
+    setsid chromium "${page_chromium_flags[@]}" "http://127.0.0.1:$port/index.html" >"$work/chromium.log" 2>&1 &
     browser_pid=$!
     page_place=$(window_at "^Glimmerfall by Brindlemoor") || die "chromium: no window within 30 s: $(tail -n 2 "$work/chromium.log")"
     [ "$page_place" = "$place" ] || die "the page's window is at $page_place, flashclick's was at $place"

@@ -76,6 +76,19 @@ find_window() {
     echo "$window"
 }
 
+# Chromium's flags for the page shown as a visitor sees it, measured from
+# outside: a 640 x 480 kiosk window at the display's corner, software WebGL,
+# a profile of its own in $1 and nothing that talks to the network; into the
+# array page_chromium_flags. Its sandbox cannot start as root.
+set_page_chromium_flags() {
+    page_chromium_flags=(--kiosk --window-position=0,0 --window-size=640,480 --user-data-dir="$1"
+        --no-first-run --no-default-browser-check --password-store=basic --disable-background-networking
+        --disable-component-update --disable-sync --use-angle=swiftshader --enable-unsafe-swiftshader
+        --enable-logging=stderr --v=0)
+    [ "$(id -u)" -eq 0 ] && page_chromium_flags=(--no-sandbox "${page_chromium_flags[@]}")
+    return 0
+}
+
 ended_within() {
     local deadline=$((SECONDS + $1))
     while kill -0 "$2" 2>/dev/null; do

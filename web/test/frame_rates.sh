@@ -60,12 +60,8 @@ play() {
     port=$(/usr/bin/python3 "$root/web/test/free_port.py" 8750)
     /usr/bin/python3 "$root/web/serve.py" "$site" "$port" --quiet >"$work/http.log" 2>&1 &
     web_pid=$!
-    local flags=(--kiosk --window-position=0,0 --window-size=640,480 --user-data-dir="$work/profile"
-        --no-first-run --no-default-browser-check --password-store=basic --disable-background-networking
-        --disable-component-update --disable-sync --use-angle=swiftshader --enable-unsafe-swiftshader
-        --enable-logging=stderr --v=0)
-    [ "$(id -u)" -eq 0 ] && flags=(--no-sandbox "${flags[@]}")
-    setsid chromium "${flags[@]}" "http://127.0.0.1:$port/index.html" >"$work/chromium.log" 2>&1 &
+    set_page_chromium_flags "$work/profile"
+    setsid chromium "${page_chromium_flags[@]}" "http://127.0.0.1:$port/index.html" >"$work/chromium.log" 2>&1 &
     browser_pid=$!
     [ -n "$(find_window 30 --onlyvisible --name "^Glimmerfall by Brindlemoor")" ] ||
         die "chromium: no window within 30 s: $(tail -n 2 "$work/chromium.log")"
