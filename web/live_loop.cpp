@@ -52,21 +52,26 @@ int32_t heard_order() {
     return (snd_audible(seen_us, &heard) != 0 ? heard.position : snd_position()) / 100;
 }
 
-// How long the browser takes from a turn that draws to showing the frame on
-// the screen, as it tells itself: each long animation frame (one of 50 ms or
-// more) comes with the moment it was presented, after its rendering began,
-// which is when the loop's turn runs. Without such reports lately (quick
-// frames, or a browser that does not give them) a frame is taken to show one
-// and a half display refreshes after it is drawn: the compositor takes it on
-// the next one and the GPU process shows it during the one after (quick
-// frames showed 17 to 25 ms late taken as one refresh, 8 to 12 ms early as
-// two, on PulseAudio and on PipeWire alike). "Lately"
-// is short: where a slow scene gives way to a quick one, the slow frames'
-// long delays would otherwise keep the quick frames' pictures ahead of the
-// sound for a second and more (the sync meter saw the first beats of orders
-// 2 and 4 shown 50 to 100 ms early). A frame then stays on the screen until
-// the next, so it shows the moment half way through that: the beat's flash
-// lands on the frame nearest to it, not on the first one after it.
+// When the frame a turn draws is on the screen. Each long animation frame
+// (one of 50 ms or more) comes with the moment it was presented, after its
+// rendering began, which is when the loop's turn runs: the median of the
+// latest reports is taken from the turn. Without such reports lately (quick
+// frames, or a browser that does not give them) a frame is taken to show two
+// display refreshes after the refresh it began on: the compositor takes it on
+// the next one and the GPU process shows it during the one after. Counting
+// from that refresh rather than from the turn keeps a turn that runs late
+// (after the audio callbacks, on a busy page) from moving the estimate. The
+// browser's own output timestamp, which dates the sound, is about 16 ms
+// later against the sound heard from outside on PulseAudio than on PipeWire
+// (the sync meter's quick frames, taken as one and a half refreshes from the
+// turn, showed 14 to 16 ms late on one and within 5 ms on the other): two
+// refreshes from the frame's start lie half way between. "Lately" is short: where a
+// slow scene gives way to a quick one, the slow frames' long delays would
+// otherwise keep the quick frames' pictures ahead of the sound for a second
+// and more (the sync meter saw the first beats of orders 2 and 4 shown 50 to
+// 100 ms early). A frame then stays on the screen until the next, so it
+// shows the moment half way through that: the beat's flash lands on the
+// frame nearest to it, not on the first one after it.
 // clang-format off
 EM_JS(void, js_watch_presentation, (), {
     if (Module.glimmerShown) return;
@@ -95,16 +100,28 @@ EM_JS(double, js_presentation_delay_ms, (), {
 });
 // clang-format on
 
-double last_turn_ms = 0.0;
-double refresh_ms = 1000.0 / 60;  // smoothed time between turns: a frame's time on the screen
+// The moment the browser began this frame (the display refresh its
+// animation frame belongs to), in performance.now() milliseconds. A turn may
+// run some milliseconds after it, later on a busy page (the audio callbacks
+// run first), yet the frame is shown on the same refresh.
+EM_JS(double, js_frame_began_ms, (), {
+    const timeline = typeof document !== "undefined" ? document.timeline : undefined;
+    const began = timeline ? timeline.currentTime : null;
+    const now = performance.now();
+    return began !== null && began !== undefined && began <= now ? began : now;
+});
+
+double last_frame_ms = 0.0;
+double refresh_ms = 1000.0 / 60;  // smoothed time between frames: a frame's time on the screen
 
 void estimate_seen_after() {
     const double now = emscripten_get_now();
-    if (last_turn_ms > 0.0 && now > last_turn_ms) refresh_ms += (now - last_turn_ms - refresh_ms) / 8;
-    last_turn_ms = now;
+    const double began = js_frame_began_ms();
+    if (last_frame_ms > 0.0 && began > last_frame_ms) refresh_ms += (began - last_frame_ms - refresh_ms) / 8;
+    last_frame_ms = began;
     const double reported = js_presentation_delay_ms();
-    snd_frame_seen_after_us =
-        static_cast<int64_t>(((reported >= 0.0 ? reported : 1.5 * refresh_ms) + refresh_ms / 2) * 1000);
+    const double shown_ms = reported >= 0.0 ? now + reported : began + 2 * refresh_ms;
+    snd_frame_seen_after_us = static_cast<int64_t>((shown_ms + refresh_ms / 2 - now) * 1000);
 }
 
 // `order` is that of the frame about to be drawn; -1 at the end.
@@ -161,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
     if (demo_start(options) == 0) return 0;
     if (web_audio_playing() == 0) web_page_silent();
     js_watch_presentation();
-    last_turn_ms = 0.0;
+    last_frame_ms = 0.0;
     live_state = LiveState::WAITING_FOR_FIRST_ROW;
     emscripten_set_main_loop(live_turn, 0, 0);
     return 1;
