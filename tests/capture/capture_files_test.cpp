@@ -56,13 +56,6 @@ int64_t wav_samples(const std::string& path) {
     return bytes.size() < 44 ? -1 : static_cast<int64_t>(bytes.size() - 44) / 2;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) result.push_back(line);
-    return result;
-}
-
 class CaptureFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(have_fast_song()) << FAST_SONG << " is missing: build song_files"; }

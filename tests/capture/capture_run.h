@@ -34,6 +34,14 @@ inline std::string quoted(const std::string& s) {
     return q + "'";
 }
 
+// `text` split at its line ends, without them.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) result.push_back(line);
+    return result;
+}
+
 struct RunResult {
     int status = -1;  // exit status; 124 when the timeout struck
     std::string out;

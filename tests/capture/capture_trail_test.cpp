@@ -6,7 +6,6 @@
 // The whole demo at scales 1 to 3 is bench/trail_clip_proof.sh.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,6 @@
 namespace {
 
 using namespace capture_test;
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 TEST(CaptureTrailTest, GlowInBoxesIsTheWholeGlowByteForByte) {
     ASSERT_TRUE(have_fast_song()) << FAST_SONG << " is missing: build the song_files target";
