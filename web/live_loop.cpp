@@ -6,6 +6,7 @@
 // from the song's first sample and a cleared picture.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "demo/runtime.h"
@@ -105,15 +106,14 @@ EM_JS(double, js_presentation_delay_ms, (), {
 // run some milliseconds after it, later on a busy page (the audio callbacks
 // run first), yet the frame is shown on the same refresh.
 EM_JS(double, js_frame_began_ms, (), {
-    const timeline = typeof document !== "undefined" ? document.timeline : undefined;
-    const began = timeline ? timeline.currentTime : null;
+    const began = document.timeline ? document.timeline.currentTime : null;
     const now = performance.now();
-    return began !== null && began !== undefined && began <= now ? began : now;
+    return began != null && began <= now ? began : now;
 });
 
 double last_frame_ms = 0.0;
 double refresh_ms = 1000.0 / 60;  // smoothed time between frames: a frame's time on the screen
-int64_t last_seen_us = 0;         // the moment (snd_now_us) the frame before was taken to show
+double last_shown_ms = 0.0;       // the moment the frame before was taken to show
 
 void estimate_seen_after() {
     const double now = emscripten_get_now();
@@ -121,15 +121,12 @@ void estimate_seen_after() {
     if (last_frame_ms > 0.0 && began > last_frame_ms) refresh_ms += (began - last_frame_ms - refresh_ms) / 8;
     last_frame_ms = began;
     const double reported = js_presentation_delay_ms();
-    const double shown_ms = reported >= 0.0 ? now + reported : began + 2 * refresh_ms;
-    snd_frame_seen_after_us = static_cast<int64_t>((shown_ms + refresh_ms / 2 - now) * 1000);
+    const double arrives_ms = reported >= 0.0 ? now + reported : began + 2 * refresh_ms;
     // Where the estimate drops (the last long frame's report forgotten), a
     // frame would show an earlier moment than the one before: at a scene's
     // first beat, a frame of the scene before. It shows the same moment again.
-    const int64_t now_us = snd_now_us();
-    if (last_seen_us > 0 && now_us + snd_frame_seen_after_us < last_seen_us)
-        snd_frame_seen_after_us = last_seen_us - now_us;
-    last_seen_us = now_us + snd_frame_seen_after_us;
+    last_shown_ms = std::max(last_shown_ms, arrives_ms + refresh_ms / 2);
+    snd_frame_seen_after_us = static_cast<int64_t>((last_shown_ms - now) * 1000);
 }
 
 // `order` is that of the frame about to be drawn; -1 at the end.
@@ -187,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
     if (web_audio_playing() == 0) web_page_silent();
     js_watch_presentation();
     last_frame_ms = 0.0;
-    last_seen_us = 0;
+    last_shown_ms = 0.0;
     live_state = LiveState::WAITING_FOR_FIRST_ROW;
     emscripten_set_main_loop(live_turn, 0, 0);
     return 1;
