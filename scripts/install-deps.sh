@@ -13,6 +13,7 @@ packages=(
     dpkg-dev desktop-file-utils man-db lintian debootstrap
     pulseaudio pulseaudio-utils
     emscripten nodejs chromium chromium-driver python3-selenium python3-pil
+    firefox-esr webkit2gtk-driver python3-websocket
 )
 
 missing=()

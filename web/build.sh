@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the page into build-web/site (the page, its script, its wasm, its
-# data, and nothing else; the build folder is build-web/wasm): the song and
-# meshes natively first (in build/, by songgen and meshgen), then the demo
-# with Emscripten.
+# data, its icon, and nothing else; the build folder is build-web/wasm): the
+# song, meshes and icon natively first (in build/, by songgen, meshgen and
+# icongen), then the demo with Emscripten.
 #   web/build.sh [--own-cache] [--jobs N]
 # Emscripten's system libraries (libc, libc++, the GL emulation) come built
 # in Debian's package, in a cache it keeps read-only. --own-cache builds them
@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target song_files glim_meshes
+cmake --build build -j"$jobs" --target song_files glim_meshes glim_icon
 
 # em++ -O2 runs its JavaScript optimiser on Node with acorn, which Debian
 # keeps among its own Node modules.

@@ -4,6 +4,7 @@
 // the native program, is a state of the loop here, asked once a turn. After
 // the end the page may start it again: a second run begins as the first did,
 // from the song's first sample and a cleared picture.
+#include <SDL.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -188,6 +189,16 @@ EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
     live_state = LiveState::WAITING_FOR_FIRST_ROW;
     emscripten_set_main_loop(live_turn, 0, 0);
     return 1;
+}
+
+// The page's End control, for screens without keys: the Escape press a
+// keyboard gives, which the next frame takes as one.
+EMSCRIPTEN_KEEPALIVE void web_live_end() {
+    if (live_state == LiveState::ENDED) return;
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&escape);
 }
 
 // Frames drawn so far, for the page's frame-rate count.

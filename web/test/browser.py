@@ -1,10 +1,14 @@
-"""Headless Chromium driven through WebDriver (Debian's python3-selenium and
-chromium-driver): a fresh, empty profile for every browser, no connection
-of its own to the network, real mouse and key input, the page's console,
-screenshots, and a deadline on every wait.
+"""One interface to the three browser engines the page is tested in:
+Chromium (chromium.py), Firefox (firefox.py) and WebKitGTK (webkit.py),
+each a fresh, empty profile with no connection of its own to the network,
+driven with real mouse and key input; the page's console, screenshots,
+and a deadline on every wait.
 
-chromium and chromedriver are taken from PATH, or from the settings
-CHROMIUM and CHROMEDRIVER when they name other programs.
+    browser = start("firefox", width=640, height=480)
+    browser.open(url); browser.wait_for("document.title === 'x'", 60, "the title")
+
+Firefox and WebKitGTK draw into a window: they need DISPLAY (an X server,
+such as tests/with-display.sh's), and a sound server to play.
 """
 import atexit
 import os
@@ -14,28 +18,15 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
-from selenium.webdriver.remote.remote_connection import RemoteConnection
-
-# No WebDriver command may take longer, whatever the page does; a page's
-# own long task (the test mode's frames) runs well inside it.
+# No command may take longer, whatever the page does; a page's own long
+# task (the test mode's frames) runs well inside it.
 COMMAND_SECONDS = 120
 LOAD_SECONDS = 120
 RESIZE_SECONDS = 60
 POLL_SECONDS = 0.1
 
-# Headless, WebGL drawn on the CPU (there is no GPU), silent; and nothing
-# that reaches out by itself: background requests, component updates, sync,
-# the first-run pages and QUIC.
-FLAGS = [
-    "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--disable-quic",
-]
+# The engines, in the order they are tested.
+ENGINES = ("chromium", "firefox", "webkit")
 
 
 class BrowserError(Exception):
@@ -48,11 +39,26 @@ def one_line(error):
 
 
 def program(setting, name, package):
+    """The program named by the setting, or `name` on PATH."""
     path = os.environ.get(setting) or shutil.which(name)
     if not path or not os.access(path, os.X_OK):
         raise BrowserError(f"{path or name} is not a program on PATH (Debian package {package}; "
                            f"{setting}=FILE names another)")
     return path
+
+
+def kill_group(process):
+    """Ends a process started in a session of its own, and everything it started."""
+    if process is None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        pass  # all gone already
+    try:
+        process.wait(10)
+    except Exception:
+        pass
 
 
 # Browsers still open when the script ends, or is stopped by a signal (a
@@ -65,79 +71,63 @@ for _signal in (signal.SIGTERM, signal.SIGINT):
 
 
 class Browser:
-    """One headless Chromium showing a viewport of width x height pixels."""
+    """What every engine offers. An engine's class starts its browser in
+    _start and closes it in _end; the rest is said here once."""
 
-    def __init__(self, extra_flags=(), width=640, height=480):
-        self.scratch = tempfile.mkdtemp(prefix="glimmerfall-chromium-")
+    engine = "?"
+
+    def __init__(self, width=640, height=480, webgl=True):
+        self.scratch = tempfile.mkdtemp(prefix=f"glimmerfall-{self.engine}-")
         self.console_lines = []
-        self.driver = None
-        self.service = None
+        self.started = False
         _open.add(self)
         try:
-            self._start(list(extra_flags), width, height)
+            self._start(width, height, webgl)
+            self.started = True
         except BaseException:
             self.close()
             raise
 
-    def _start(self, extra_flags, width, height):
-        options = webdriver.ChromeOptions()
-        options.binary_location = program("CHROMIUM", "chromium", "chromium")
-        # get() returns once the document is parsed; the page's own work
-        # (loading the demo, drawing a test frame) is waited for by wait_for.
-        options.page_load_strategy = "eager"
-        profile = os.path.join(self.scratch, "profile")
-        flags = FLAGS + [f"--user-data-dir={profile}", f"--window-size={width},{height}"] + extra_flags
-        # Chromium's sandbox cannot start as root.
-        if os.geteuid() == 0:
-            flags.insert(0, "--no-sandbox")
-        for flag in flags:
-            options.add_argument(flag)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        # What Chromium keeps beside the profile (crash reports, caches) goes
-        # to the scratch folder too, not into the user's home.
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
-                   XDG_CACHE_HOME=os.path.join(self.scratch, "cache"))
-        # Its own process group, which Chromium's processes join: all go together.
-        self.service = Service(program("CHROMEDRIVER", "chromedriver", "chromium-driver"), env=env,
-                               popen_kw={"start_new_session": True})
-        RemoteConnection.set_timeout(COMMAND_SECONDS)
-        try:
-            self.driver = webdriver.Chrome(service=self.service, options=options)
-        except WebDriverException as error:
-            raise BrowserError(f"chromium did not start under chromedriver: {one_line(error)}")
-        self.driver.set_page_load_timeout(LOAD_SECONDS)
-        self.driver.set_script_timeout(COMMAND_SECONDS / 2)
-        self._fit_viewport(width, height)
+    # Engine by engine.
+    def _start(self, width, height, webgl):
+        raise NotImplementedError
 
-    # Headless Chromium draws a window's frame too, so the page gets less
-    # than --window-size: the window grows by what the page lacks. The page
-    # learns of a new size a little later, and just after the start it may
-    # see a size of the moment: a new size seen is measured again.
-    def _fit_viewport(self, width, height):
-        end = time.monotonic() + RESIZE_SECONDS
-        measured = None
-        while (inner := self.evaluate("[innerWidth, innerHeight]")) != [width, height]:
-            if time.monotonic() > end:
-                raise BrowserError(f"the page has {inner[0]} x {inner[1]} pixels, not {width} x {height}, "
-                                   f"{RESIZE_SECONDS} s after the window's resize")
-            if inner != measured:
-                window = self.driver.get_window_rect()
-                self.driver.set_window_rect(width=max(width, window["width"] + width - inner[0]),
-                                            height=max(height, window["height"] + height - inner[1]))
-                measured = inner
-            time.sleep(POLL_SECONDS)
+    def _end(self):
+        raise NotImplementedError
 
     def open(self, url, before_load=None):
-        """Loads url; before_load is script run in every new document before the page's own."""
-        if before_load:
-            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
-        self.console()  # what the last page left
-        self.console_lines = []
-        self.driver.get(url)
+        """Loads url and returns once its document is parsed; before_load is
+        script run in every new document before the page's own."""
+        raise NotImplementedError
 
     def evaluate(self, expression):
-        return self.driver.execute_script(f"return ({expression});")
+        """The value of a JavaScript expression in the page: numbers,
+        strings, booleans, None, and lists of them."""
+        raise NotImplementedError
 
+    def click(self, element_id):
+        """A real left click in the middle of the element."""
+        raise NotImplementedError
+
+    def move_pointer(self, element_id, dx, dy):
+        """Moves the pointer to `dx`, `dy` pixels from the middle of the element."""
+        raise NotImplementedError
+
+    def press(self, key):
+        """A real key press to the focused element: a WebDriver key code
+        (selenium.webdriver.common.keys.Keys) or a character."""
+        raise NotImplementedError
+
+    def screenshot(self, element_id=None):
+        """PNG bytes of the viewport, or of one element as the page shows it."""
+        raise NotImplementedError
+
+    def console(self):
+        """The console's lines (and uncaught errors) of the current page so
+        far, each led by its level: "error: ", "warning: ", "info: " or "debug: "."""
+        return self.console_lines
+
+    # The same in every engine.
     def wait_for(self, expression, seconds, what):
         """Polls expression until it is true and returns its value; past the
         deadline fails with the last value seen, or the last error."""
@@ -146,7 +136,7 @@ class Browser:
             try:
                 value = self.evaluate(expression)
                 seen = repr(value)
-            except WebDriverException as error:
+            except Exception as error:
                 value, seen = None, "an error: " + one_line(error)
             if value:
                 return value
@@ -154,51 +144,49 @@ class Browser:
                 raise BrowserError(f"{what}: not within {seconds} s ({expression} was {seen})")
             time.sleep(POLL_SECONDS)
 
-    def click(self, element_id):
-        """A real left click in the middle of the element."""
-        self.driver.find_element(By.ID, element_id).click()
+    def element_box(self, element_id):
+        """The element's box in the viewport's CSS pixels: x, y, width, height."""
+        return self.evaluate(f'(() => {{ const box = document.getElementById("{element_id}")'
+                             '.getBoundingClientRect(); return [box.x, box.y, box.width, box.height]; })()')
 
-    def move_pointer(self, element_id, dx, dy):
-        """Moves the pointer to `dx`, `dy` pixels from the middle of the element."""
-        element = self.driver.find_element(By.ID, element_id)
-        ActionChains(self.driver).move_to_element_with_offset(element, dx, dy).perform()
-
-    def press(self, key):
-        """A real key press (selenium.webdriver.common.keys.Keys) to the focused element."""
-        ActionChains(self.driver).key_down(key).key_up(key).perform()
-
-    def screenshot(self, element_id=None):
-        """PNG bytes of the viewport, or of one element as the page shows it."""
-        if element_id is None:
-            return self.driver.get_screenshot_as_png()
-        return self.driver.find_element(By.ID, element_id).screenshot_as_png
-
-    def console(self):
-        """The console's lines (and uncaught errors) of the current page so far."""
-        try:
-            self.console_lines += [entry["message"] for entry in self.driver.get_log("browser")]
-        except WebDriverException:
-            pass
-        return self.console_lines
+    def fit_window(self, width, height, window_rect, set_window_rect):
+        """Grows the window until the page gets width x height pixels: a
+        window's frame takes some of its size. The page learns of a new size
+        a little later, and just after the start it may see a size of the
+        moment: a new size seen is measured again."""
+        end = time.monotonic() + RESIZE_SECONDS
+        measured = None
+        while (inner := self.evaluate("[innerWidth, innerHeight]")) != [width, height]:
+            if time.monotonic() > end:
+                raise BrowserError(f"the page has {inner[0]} x {inner[1]} pixels, not {width} x {height}, "
+                                   f"{RESIZE_SECONDS} s after the window's resize")
+            if inner != measured:
+                window = window_rect()
+                set_window_rect(max(width, window["width"] + width - inner[0]),
+                                max(height, window["height"] + height - inner[1]))
+                measured = inner
+            time.sleep(POLL_SECONDS)
 
     def close(self):
         """Ends the browser, its driver and every process of theirs, and
         removes the profile. Safe to repeat, and after a failed start."""
-        driver, self.driver = self.driver, None
-        if driver is not None:
-            try:
-                driver.quit()
-            except Exception:
-                pass  # killed below
-        process = getattr(self.service, "process", None)
-        if process is not None:
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except OSError:
-                pass  # all gone already
-            try:
-                process.wait(10)
-            except Exception:
-                pass
+        try:
+            self._end()
+        except Exception:
+            pass
         shutil.rmtree(self.scratch, ignore_errors=True)
         _open.discard(self)
+
+
+def start(engine="chromium", width=640, height=480, webgl=True):
+    """A fresh browser of the engine (one of ENGINES) whose page has width x
+    height CSS pixels; webgl=False turns the engine's WebGL off."""
+    if engine == "chromium":
+        from chromium import Chromium as kind
+    elif engine == "firefox":
+        from firefox import Firefox as kind
+    elif engine == "webkit":
+        from webkit import WebKit as kind
+    else:
+        raise BrowserError(f"no engine {engine!r}: one of {', '.join(ENGINES)}")
+    return kind(width, height, webgl)

@@ -9,7 +9,7 @@ import argparse
 import sys
 import time
 
-from browser import Browser, one_line
+from browser import one_line, start
 
 WIDTH, HEIGHT = 960, 600
 
@@ -26,7 +26,7 @@ def main():
         parser.error(f"not a number of seconds: {args.seconds}")
     browser = None
     try:
-        browser = Browser(width=WIDTH, height=HEIGHT)
+        browser = start("chromium", width=WIDTH, height=HEIGHT)
         browser.open(args.url)
         browser.wait_for('!document.getElementById("start").hidden', 30, "the click-to-start prompt")
         browser.click("start")

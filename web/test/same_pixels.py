@@ -13,7 +13,7 @@ import os
 import sys
 import time
 
-from browser import Browser, one_line
+from browser import one_line, start
 from web_test import rgb
 
 
@@ -51,7 +51,7 @@ def main():
     differ = 0
     browser = None
     try:
-        browser = Browser()
+        browser = start("chromium")
         for item in args.positions:
             position, _, song = item.partition(":")
             started = time.monotonic()
