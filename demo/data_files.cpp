@@ -1,7 +1,10 @@
 #include "demo/data_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -35,6 +38,48 @@ std::string demo_data_path(const char* name) {
     if (folder.empty()) return name;
     std::string installed = folder + "/" + name;
     return exists(installed) ? installed : name;
+}
+
+namespace {
+
+bool refuse(int error, const char* why_text, std::string* why) {
+    *why = why_text != nullptr ? why_text : std::strerror(error);
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+bool demo_data_read(const std::string& path, size_t most, std::vector<uint8_t>* bytes, std::string* why) {
+    bytes->clear();
+    // mend: opened without blocking and looked at before any read, so a
+    // named pipe in a data file's place is refused instead of hanging start-up.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(errno, nullptr, why);
+    struct stat info {};
+    const bool looked = fstat(fd, &info) == 0;
+    if (!looked || !S_ISREG(info.st_mode)) {
+        const int error = !looked ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        return refuse(error, error == EINVAL ? "not a regular file" : nullptr, why);
+    }
+    const auto size = static_cast<size_t>(info.st_size > 0 ? info.st_size : 0);
+    bytes->resize(size < most ? size : most);
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return refuse(error, nullptr, why);
+        }
+        if (n == 0) break;  // cut short since it was looked at
+        got += static_cast<size_t>(n);
+    }
+    bytes->resize(got);
+    close(fd);
+    return true;
 }
 
 std::string demo_data_places(const char* name) {

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "demo/data_files.h"
 #include "demo/passes.h"
@@ -52,22 +54,16 @@ void fail(const char* what, const char* why) {
 
 // mend: the file is checked, and the loader learns how many bytes it got.
 bool read_module(const char* path, size_t* size) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        const std::string places = error == ENOENT ? demo_data_places(path) : "";
-        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, std::strerror(error),
-                     places.c_str());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!demo_data_read(path, MODULE_IMAGE_BYTES, &bytes, &why)) {
+        const bool missing = errno == ENOENT;
+        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, why.c_str(),
+                     missing ? demo_data_places(path).c_str() : "");
         return false;
     }
-    *size = std::fread(module_image, 1, MODULE_IMAGE_BYTES, file);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", program_name, path, std::strerror(error));
-        return false;
-    }
+    std::memcpy(module_image, bytes.data(), bytes.size());
+    *size = bytes.size();
     return true;
 }
 
@@ -136,9 +132,14 @@ int32_t demo_open_display(bool windowed) {
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
         const std::string path = demo_data_path(MESH_FILES[i]);
-        if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
+        std::vector<uint8_t> image;
+        std::string why;
+        demo_meshes[i] = MeshObject{};
+        const bool read = demo_data_read(path, SIZE_MAX, &image, &why);
+        if (read && !image.empty() && mesh_parse(&demo_meshes[i], image.data(), image.size()) == 0) continue;
         // mend: name the file and go on without it; an empty mesh draws nothing.
-        std::fprintf(stderr, "%s: %s: missing or refused; going on without it\n", program_name, path.c_str());
+        if (read || errno != EINVAL) why = "missing or refused";
+        std::fprintf(stderr, "%s: %s: %s; going on without it\n", program_name, path.c_str(), why.c_str());
     }
 }
 
@@ -179,8 +180,9 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     if (snd_load_module(module_image, module_size) == 0) {
-        std::fprintf(stderr, "%s: %s refused: %s\n", program_name, module_path.c_str(),
-                     pt_error != nullptr ? pt_error : "unknown reason");
+        const char* problem = pt_error_problem();
+        std::fprintf(stderr, "%s: %s: not a module it can play: %s\n", program_name, module_path.c_str(),
+                     problem != nullptr ? problem : "no output to play it on");
         SDL_Quit();
         return 0;
     }

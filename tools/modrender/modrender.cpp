@@ -65,8 +65,9 @@ struct Options {
 SongWatch watch;
 void watch_tick() { song_watch_tick(watch); }
 
+// One line: what was wrong, and where the whole usage text is.
 [[noreturn]] void usage_error(const char* message, const char* detail = "") {
-    std::fprintf(stderr, "modrender: %s%s\n%s", message, detail, USAGE);
+    std::fprintf(stderr, "modrender: %s%s (try --help)\n", message, detail);
     std::exit(EXIT_USAGE);
 }
 
@@ -122,15 +123,20 @@ struct ModuleImage {
     ~ModuleImage() { std::free(bytes); }
 };
 
-bool read_whole(const char* path, ModuleImage& image, const char*& why) {
+// `file` is what was read: the output may not be the same file.
+bool read_whole(const char* path, ModuleImage& image, struct stat& file, const char*& why) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    struct stat info {};
     size_t capacity = FIRST_READ_BYTES;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<size_t>(info.st_size) + 1;
+    if (fstat(fd, &file) != 0) {
+        why = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (S_ISREG(file.st_mode)) capacity = static_cast<size_t>(file.st_size) + 1;
     auto* bytes = static_cast<uint8_t*>(std::malloc(capacity));
     size_t size = 0;
     for (;;) {
@@ -200,6 +206,22 @@ int fail(const char* name, const char* what) {
     return 1;
 }
 
+int refused(const char* in) {
+    const char* problem = pt_error_problem();
+    std::fprintf(stderr, "modrender: %s: not a module it can play: %s\n", in,
+                 problem != nullptr ? problem : "refused");
+    return 1;
+}
+
+// Whether `out` (through its links) is the file `in` was read from: the
+// same device and inode, whatever the names. A render over its own input
+// would replace the module with a WAV.
+bool is_the_input(const char* out, const struct stat& in) {
+    struct stat info {};
+    if (std::strcmp(out, "-") == 0 || stat(out, &info) != 0) return false;
+    return info.st_dev == in.st_dev && info.st_ino == in.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,9 +231,17 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     ModuleImage image;
+    struct stat input {};
     const char* why_not = nullptr;
-    if (!read_whole(o.in, image, why_not)) {
+    if (!read_whole(o.in, image, input, why_not)) {
         std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.in, why_not);
+        return 1;
+    }
+    // mend: checked before anything is opened for writing, so the input
+    // stays as it was.
+    if (is_the_input(o.out, input)) {
+        std::fprintf(stderr, "modrender: %s: is the same file as the input %s; will not write over it\n", o.out,
+                     o.in);
         return 1;
     }
 
@@ -230,7 +260,7 @@ int main(int argc, char** argv) {
     uint32_t keep = wanted;
     if (out.kind == OutputKind::STREAM) {
         if (!measure_once_through(image, samples_per_tick, wanted, once_through, keep)) {
-            return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+            return refused(o.in);
         }
         declared = keep;
     }
@@ -244,7 +274,7 @@ int main(int argc, char** argv) {
     if (!snd_load_module(image.bytes, image.size)) {
         snd_stop();
         output_abandon(out);
-        return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+        return refused(o.in);
     }
 
     song_watch_begin(watch);
