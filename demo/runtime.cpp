@@ -27,7 +27,9 @@
 #include "stream/output.h"
 #include "stream/query.h"
 #include "stream/schedule.h"
+#include "stream/sdl/sdl_output.h"
 #include "stream/sdl/select.h"
+#include "stream/sdl/stream_keeper.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ constexpr int DEPTH = 32;
 constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
 constexpr int32_t TICKS_PER_SECOND = 50;
 constexpr uint32_t FIRST_ROW_BOUND = 100;  // a position read unsigned; -37 before the start
+constexpr uint32_t WAIT_DRAIN_MS = 10;      // how often the wait for the first row drains events
 
 // The song is played in place from here; the replayer converts its patterns
 // and the mixer reads its samples for the whole run.
@@ -149,6 +152,7 @@ void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
     program_name = options.program;
+    stream_keeper_program = options.program;
     open_missing_standard_streams();
     // mend: SDL, the module and the display are checked; each failure is one
     // line on standard error and start-up gives up. Audio is brought up apart
@@ -209,7 +213,15 @@ bool demo_first_row_played() {
 }
 
 void demo_wait_first_row() {
-    while (!demo_first_row_played()) {
+    // mend: the events are drained meanwhile, so Escape ends a wait that a
+    // sound server asking for no sound (a suspended sink) would make endless.
+    // A press counts as it would have at the first frame's drain.
+    uint32_t drained_at = SDL_GetTicks();
+    while (!demo_first_row_played() && demo_state.quit == 0) {
+        if (SDL_GetTicks() - drained_at >= WAIT_DRAIN_MS) {
+            demo_drain_events();
+            drained_at = SDL_GetTicks();
+        }
     }
 }
 
@@ -266,6 +278,15 @@ int32_t demo_frame(FrameSource source) {
 
 void demo_stop() {
     snd_stop();
+    if (sdl_audio_close_cut_short()) {
+        // mend: the sound server held the audio output past the close's wait;
+        // the demo ends all the same. SDL_Quit would close it again and wait
+        // as long, so only the display and the timer are shut down.
+        std::fprintf(stderr, "%s: closing the sound output: the sound server did not let it go within %.1f s; "
+                     "ended without it\n", program_name, SDL_AUDIO_CLOSE_WAIT_MS / 1000.0);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+        return;
+    }
     SDL_Quit();
 }
 
