@@ -27,7 +27,7 @@ done
 # A port given is checked before the build, so that a typo fails at once.
 [ -z "$port" ] || python3 web/serve.py --check "$port" || exit 1
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh web
 web/build.sh
 
 [ "$serve" -eq 1 ] || exit 0
