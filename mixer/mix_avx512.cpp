@@ -104,9 +104,16 @@ struct alignas(64) Run {
     uint32_t loop_end;
     uint32_t loop_length;
     __m512i loop_body;   // the bytes from loop_start + 1 on, the loop's own only
-    __m512i loop_phase;  // byte k: k modulo loop_length
-    std::array<uint8_t, WINDOW> phases;  // the same bytes
+    __m512i loop_phase;        // byte k: k modulo loop_length
+    uint32_t loop_reciprocal;  // 2^16 / loop_length rounded up; 0 for a loop of a window or more
 };
+
+// k modulo the loop's length, for k below WINDOW: the quotient from the
+// rounded-up reciprocal is exact there (its error stays below 64 / 2^16, less
+// than the 1 / loop_length a quotient's fraction keeps from the next whole).
+inline uint64_t loop_phase_of(const Run& run, uint64_t k) {
+    return k - ((k * run.loop_reciprocal) >> 16) * run.loop_length;
+}
 
 // What follows from the voice's step, again after a one-shot end sets it to 0.
 __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
@@ -128,6 +135,13 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
         run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - WINDOW)) + 1;
 }
 
+// Each word k modulo `length`, from the reciprocal (see loop_phase_of).
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i words_modulo(__m512i k,
+                                                                                       __m512i reciprocal,
+                                                                                       __m512i length) {
+    return _mm512_sub_epi16(k, _mm512_mullo_epi16(_mm512_mulhi_epu16(k, reciprocal), length));
+}
+
 // What a looping voice's blocks need to cross its loop's end in registers.
 __attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
     const Voice& voice = *run.voice;
@@ -142,8 +156,17 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
     const uint32_t restart = std::min(voice.loop_start + 1, run.length);
     const uint32_t inside = std::min({run.length - restart, run.loop_length, WINDOW});
     run.loop_body = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + restart);
-    for (uint32_t k = 0; k < WINDOW; ++k) run.phases[k] = static_cast<uint8_t>(k % run.loop_length);
-    run.loop_phase = _mm512_loadu_si512(run.phases.data());
+    // k modulo the length, for every k of a window at once: this runs for
+    // every looping voice of every call.
+    run.loop_reciprocal = run.loop_length < WINDOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
+    const __m512i k_low = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i k_high = _mm512_add_epi16(k_low, _mm512_set1_epi16(32));
+    const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(run.loop_reciprocal));
+    const __m512i length = _mm512_set1_epi16(static_cast<short>(std::min(run.loop_length, WINDOW)));
+    run.loop_phase =
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(k_low, reciprocal, length))),
+                           _mm512_cvtepi16_epi8(words_modulo(k_high, reciprocal, length)), 1);
 }
 
 __attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voice, int32_t gain) {
@@ -268,7 +291,7 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
     const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
     const uint64_t read = (moved >> 32) - static_cast<uint64_t>(back);  // in the unrolled window
     uint64_t in_sample = read;
-    if (read > run.loop_end) in_sample = run.loop_start + 1 + run.phases[read - run.loop_end - 1];
+    if (read > run.loop_end) in_sample = run.loop_start + 1 + loop_phase_of(run, read - run.loop_end - 1);
     run.position = in_sample << 32 | static_cast<uint32_t>(moved);
 }
 
