@@ -107,7 +107,11 @@ int8_t wave_byte(Wave wave, uint32_t i, uint32_t period, Sequence& noise) {
     return 0;
 }
 
-ModSample make_sample(const Instrument& instrument, int number) {
+// The loudest a channel plays: all of them at a full wave add up to just
+// below full scale, so the set's sums do not clip.
+int channel_volume(int channels) { return 128 / channels; }
+
+ModSample make_sample(const Instrument& instrument, int number, int channels) {
     ModSample s;
     s.name = "instrument " + std::to_string(number);
     Sequence noise(static_cast<uint32_t>(number) * 7919u);
@@ -124,7 +128,7 @@ ModSample make_sample(const Instrument& instrument, int number) {
         s.loop_start = instrument.attack;
         s.loop_length = instrument.loop;
     }
-    s.volume = 48;
+    s.volume = static_cast<uint8_t>(channel_volume(channels));
     return s;
 }
 
@@ -140,7 +144,7 @@ void write_pattern(ModWriter& writer, const Recipe& r, int pattern, Sequence& se
             int effect = 0;
             int param = 0;
             switch (seq.next(6)) {
-                case 0: effect = 0xC, param = 16 + static_cast<int>(seq.next(49)); break;
+                case 0: effect = 0xC, param = channel_volume(r.channels) * (16 + static_cast<int>(seq.next(49))) / 64; break;
                 case 1: effect = 0x0, param = 0x37; break;
                 default: break;
             }
@@ -152,7 +156,7 @@ void write_pattern(ModWriter& writer, const Recipe& r, int pattern, Sequence& se
 SetModule build(const Recipe& r, uint32_t seed) {
     ModWriter writer(r.channels);
     writer.set_title(r.name);
-    for (int i = 0; i < r.instrument_count; ++i) writer.add_sample(make_sample(r.instruments[i], i + 1));
+    for (int i = 0; i < r.instrument_count; ++i) writer.add_sample(make_sample(r.instruments[i], i + 1, r.channels));
     Sequence seq(seed);
     for (int p = 0; p < PATTERNS; ++p) write_pattern(writer, r, p, seq);
     std::vector<uint8_t> orders;
