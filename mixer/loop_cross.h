@@ -123,7 +123,6 @@ __attribute__((target("ssse3"))) inline uint64_t mix_block(const LoopCross& c, u
     uint32_t back = 0;  // bytes the block's last read was taken back
     if (c.step > ONE_BYTE) {
         const auto lane_step = static_cast<uint32_t>(c.step >> FRAC_CUT);
-        const __m128i one_back = _mm_set1_epi32(1 << LANE_WHOLE);
         const __m128i lanes = _mm_setr_epi32(1, 2, 3, 4);
         for (auto last = static_cast<uint32_t>(to_end); last < WINDOW - 1; last += c.loop_length) {
             // The first sample that reads past `last`: it crosses.
@@ -133,14 +132,15 @@ __attribute__((target("ssse3"))) inline uint64_t mix_block(const LoopCross& c, u
             if (crossing == 0) break;
             const auto j = static_cast<uint32_t>(__builtin_ctz(crossing));
             const uint32_t read = ((fraction + (j + 1) * lane_step) >> LANE_WHOLE) - back;
-            if (read == last + 2) {
-                // Lanes k (samples k and k + 4) from j on.
-                const __m128i at_j = _mm_set1_epi32(static_cast<int32_t>(j));
-                low = _mm_sub_epi32(low, _mm_and_si128(_mm_cmpgt_epi32(lanes, at_j), one_back));
-                high = _mm_sub_epi32(
-                    high, _mm_and_si128(_mm_cmpgt_epi32(_mm_add_epi32(lanes, _mm_set1_epi32(4)), at_j), one_back));
-                ++back;
-            }
+            // Lanes k (samples k and k + 4) from j on, and without a branch:
+            // which way it goes changes from crossing to crossing.
+            const uint32_t two_past = read == last + 2 ? 1 : 0;
+            const __m128i taken = _mm_set1_epi32(static_cast<int32_t>(two_past << LANE_WHOLE));
+            const __m128i at_j = _mm_set1_epi32(static_cast<int32_t>(j));
+            low = _mm_sub_epi32(low, _mm_and_si128(_mm_cmpgt_epi32(lanes, at_j), taken));
+            high = _mm_sub_epi32(
+                high, _mm_and_si128(_mm_cmpgt_epi32(_mm_add_epi32(lanes, _mm_set1_epi32(4)), at_j), taken));
+            back += two_past;
         }
     }
     // As the SSSE3 loop's block: offsets to the high bytes of the words,

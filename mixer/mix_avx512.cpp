@@ -276,12 +276,12 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
             const auto j = static_cast<uint32_t>(__builtin_ctz(crossing));
             if (j >= static_cast<uint32_t>(count)) break;
             const uint32_t read = ((fraction + (j + 1) * lane_step) >> LANE_WHOLE) - static_cast<uint32_t>(back);
-            if (read == last + 2) {
-                const uint32_t later = ~0u << j;
-                at.first = _mm512_mask_sub_epi32(at.first, static_cast<__mmask16>(later), at.first, one_back);
-                at.other = _mm512_mask_sub_epi32(at.other, static_cast<__mmask16>(later >> 16), at.other, one_back);
-                ++back;
-            }
+            // Without a branch: which way it goes changes from crossing to crossing.
+            const uint32_t two_past = read == last + 2 ? 1 : 0;
+            const uint32_t later = (0u - two_past) << j;
+            at.first = _mm512_mask_sub_epi32(at.first, static_cast<__mmask16>(later), at.first, one_back);
+            at.other = _mm512_mask_sub_epi32(at.other, static_cast<__mmask16>(later >> 16), at.other, one_back);
+            back += two_past;
         }
     }
     const __m512i samples = pick_lanes(at, window);
