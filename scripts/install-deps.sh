@@ -36,8 +36,9 @@ declare -A purpose=(
     [web]="build web"
     [test]="build record test web browser"
 )
-# Purposes that install only what their packages depend on, not what those
-# recommend: a viewer's machine needs no more than the demo does.
+# Purposes that install only what their packages depend on, without the
+# packages those suggest beside them: a viewer's machine needs no more than the
+# demo does.
 declare -A bare=([run]=1)
 headless() { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }
 
