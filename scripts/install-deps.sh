@@ -45,8 +45,9 @@ declare -A purpose=(
     [windows]="build windows"
     [test]="build record test web browser windows wine"
 )
-# Purposes that install only what their packages depend on, not what those
-# recommend: a viewer's machine needs no more than the demo does.
+# Purposes that install only what their packages depend on, without the
+# packages those suggest beside them: a viewer's machine needs no more than the
+# demo does.
 declare -A bare=([run]=1)
 headless() { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }
 
