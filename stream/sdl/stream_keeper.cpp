@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sound_server.h"
 #include "stream/output_modes.h"
 #include "stream/schedule.h"
 #include "stream/sdl/sdl_output.h"
-#include "stream/sdl/server_socket.h"
 #include "stream/sdl/standin_stream.h"
 
 const char* stream_keeper_program = "glimmerfall";
@@ -58,17 +58,17 @@ bool rejoin() {
     return true;
 }
 
-void keep(ServerSocket server, std::promise<void> ended) {
+void keep(PlatServerSocket server, std::promise<void> ended) {
     bool lost = false;
     std::unique_lock lock(keeper_mutex);
     while (!keeper_wake.wait_for(lock, LOOK_EVERY, [] { return stopping; })) {
         lock.unlock();
         bool go_on = true;
-        if (!lost && !server_socket_same(server)) {
+        if (!lost && !plat_server_socket_same(server)) {
             lost = true;
             go_on = play_on_without_sound();
         } else if (lost) {
-            const ServerSocket now = server_socket_now();
+            const PlatServerSocket now = plat_server_socket_now();
             if (!now.path.empty() && rejoin()) {
                 server = now;
                 lost = false;
@@ -85,7 +85,7 @@ void keep(ServerSocket server, std::promise<void> ended) {
 
 void stream_keeper_start(const char* driver) {
     if (driver == nullptr || std::strcmp(driver, WATCHED_DRIVER) != 0) return;
-    const ServerSocket server = server_socket_now();
+    const PlatServerSocket server = plat_server_socket_now();
     if (server.path.empty()) return;
     {
         std::lock_guard guard(keeper_mutex);

@@ -6,7 +6,7 @@
 // come back (the old device would not close).
 //
 // It watches from a thread of its own, only when SDL plays through its
-// "pulseaudio" driver to a local server (stream/sdl/server_socket.h); for any
+// "pulseaudio" driver to a local server (platform/sound_server.h); for any
 // other output it does nothing.
 #pragma once
 

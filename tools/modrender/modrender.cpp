@@ -6,13 +6,8 @@
 // and the sound code below it use nothing of the C++ library that lives in a
 // shared library (no std::string, containers, streams, clocks or exceptions)
 // and nothing of libm, and the program loads libc alone.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +15,9 @@
 #include <ctime>
 
 #include "glim_version.h"
+#include "platform/ending_signals.h"
+#include "platform/file_io.h"
+#include "platform/file_kind.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "stream/front.h"
@@ -123,20 +121,20 @@ struct ModuleImage {
     ~ModuleImage() { std::free(bytes); }
 };
 
-// `file` is what was read: the output may not be the same file.
-bool read_whole(const char* path, ModuleImage& image, struct stat& file, const char*& why) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+// `info` describes what was read: the output may not be the same file.
+bool read_whole(const char* path, ModuleImage& image, PlatFileInfo& info, const char*& why) {
+    const int fd = plat_open_read(path);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
     size_t capacity = FIRST_READ_BYTES;
-    if (fstat(fd, &file) != 0) {
+    if (plat_fd_info(fd, &info) != 0) {
         why = std::strerror(errno);
-        close(fd);
+        plat_close(fd);
         return false;
     }
-    if (S_ISREG(file.st_mode)) capacity = static_cast<size_t>(file.st_size) + 1;
+    if (info.kind == PlatFileKind::REGULAR) capacity = static_cast<size_t>(info.size) + 1;
     auto* bytes = static_cast<uint8_t*>(std::malloc(capacity));
     size_t size = 0;
     for (;;) {
@@ -148,21 +146,21 @@ bool read_whole(const char* path, ModuleImage& image, struct stat& file, const c
         }
         if (bytes == nullptr) {
             why = std::strerror(ENOMEM);
-            close(fd);
+            plat_close(fd);
             return false;
         }
-        const ssize_t got = read(fd, bytes + size, capacity - size);
+        const int64_t got = plat_read(fd, bytes + size, capacity - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             why = std::strerror(errno);
             std::free(bytes);
-            close(fd);
+            plat_close(fd);
             return false;
         }
         if (got == 0) break;
         size += static_cast<size_t>(got);
     }
-    close(fd);
+    plat_close(fd);
     image.bytes = bytes;
     image.size = size;
     return true;
@@ -213,41 +211,26 @@ int refused(const char* in) {
     return 1;
 }
 
-// Whether `out` (through its links) is the file `in` was read from: the
-// same device and inode, whatever the names. A render over its own input
-// would replace the module with a WAV.
-bool is_the_input(const char* out, const struct stat& in) {
-    struct stat info {};
-    if (std::strcmp(out, "-") == 0 || stat(out, &info) != 0) return false;
-    return info.st_dev == in.st_dev && info.st_ino == in.st_ino;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     // A closed pipe is a write error to report like any other, not a signal
     // that ends the program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+    plat_ignore_broken_pipe();
 
     ModuleImage image;
-    struct stat input {};
+    PlatFileInfo input;
     const char* why_not = nullptr;
     if (!read_whole(o.in, image, input, why_not)) {
         std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.in, why_not);
         return 1;
     }
-    // mend: checked before anything is opened for writing, so the input
-    // stays as it was.
-    if (is_the_input(o.out, input)) {
-        std::fprintf(stderr, "modrender: %s: is the same file as the input %s; will not write over it\n", o.out,
-                     o.in);
-        return 1;
-    }
 
     OutputTarget out;
     char why[OUTPUT_WHY_BYTES];
-    if (!output_open(o.out, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
+    const OutputNotThis not_the_input{o.in, input.device, input.inode};
+    if (!output_open(o.out, &not_the_input, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
     output_abandon_on_signals(out);
 
     const bool once_through = o.seconds < 0;
@@ -281,7 +264,7 @@ int main(int argc, char** argv) {
     snd_tick_observer.store(watch_tick);
     snd_start(TICKS_PER_SECOND);
 
-    const bool progress = isatty(STDERR_FILENO) != 0;
+    const bool progress = plat_is_terminal(PLAT_STDERR);
     // The display follows the wall clock: a render runs far faster than real time.
     int64_t next_progress = now_ns();
     bool ok = true;

@@ -1,4 +1,4 @@
-#include "stream/sdl/server_socket.h"
+#include "platform/sound_server.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,7 +29,8 @@ bool answers(const std::string& path) {
     if (path.size() >= sizeof address.sun_path) return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Without waiting: a server too busy to take it does not hold the watch.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
@@ -38,8 +39,8 @@ bool answers(const std::string& path) {
 
 }  // namespace
 
-ServerSocket server_socket_now() {
-    ServerSocket now;
+PlatServerSocket plat_server_socket_now() {
+    PlatServerSocket now;
     const std::string path = local_path();
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || !answers(path)) return now;
@@ -49,7 +50,7 @@ ServerSocket server_socket_now() {
     return now;
 }
 
-bool server_socket_same(const ServerSocket& then) {
-    const ServerSocket now = server_socket_now();
+bool plat_server_socket_same(const PlatServerSocket& then) {
+    const PlatServerSocket now = plat_server_socket_now();
     return !now.path.empty() && now.path == then.path && now.device == then.device && now.inode == then.inode;
 }

@@ -3,16 +3,17 @@
 // "playing", and the callbacks keep coming from SDL's own clock), but a
 // server that is gone, or restarted, shows on its socket.
 //
-// The socket is found as a PulseAudio client finds a local server: the first
-// entry of PULSE_SERVER when that is a local path ("unix:/path" or "/path"),
-// else $XDG_RUNTIME_DIR/pulse/native. A server elsewhere (a network address,
-// or one named only in a client.conf) is not watched.
+// On Linux the socket is found as a PulseAudio client finds a local server:
+// the first entry of PULSE_SERVER when that is a local path ("unix:/path" or
+// "/path"), else $XDG_RUNTIME_DIR/pulse/native. A server elsewhere (a network
+// address, or one named only in a client.conf) is not watched, and neither is
+// any on Windows.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-struct ServerSocket {
+struct PlatServerSocket {
     std::string path;  // empty: no local server to watch
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -20,8 +21,8 @@ struct ServerSocket {
 
 // The socket of the server a stream would go to now, when one answers on it;
 // `path` empty when none does or it is not a local one.
-ServerSocket server_socket_now();
+PlatServerSocket plat_server_socket_now();
 
 // Whether `then` is still the socket a server answers on: false once that
 // server has gone, or another has taken its place (a new socket file).
-bool server_socket_same(const ServerSocket& then);
+bool plat_server_socket_same(const PlatServerSocket& then);
