@@ -74,6 +74,7 @@ void sdl_audio_leave_open() { sdl_audio_left_open = true; }
 
 int32_t sdl_audio_rate = 44100;
 SDL_AudioSpec audio_spec{};
+uint32_t sdl_audio_opened_ms = 0;
 
 int32_t sdl_audio_open(int32_t rate) {
     sdl_audio_rate = rate;
@@ -89,6 +90,7 @@ int32_t sdl_audio_open(int32_t rate) {
     // callback always sees exactly the format asked for here.
     if (SDL_OpenAudio(&audio_spec, nullptr) < 0) return 0;
     sdl_audio_is_open = true;
+    sdl_audio_opened_ms = SDL_GetTicks();
     return 1;
 }
 
