@@ -7,25 +7,27 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "demo/data_files.h"
 #include "demo/passes.h"
 #include "demo/scene_table.h"
+#include "platform/std_streams.h"
 #include "replayer/module.h"
 #include "stream/front.h"
 #include "stream/output.h"
 #include "stream/query.h"
 #include "stream/schedule.h"
+#include "stream/sdl/sdl_output.h"
 #include "stream/sdl/select.h"
+#include "stream/sdl/stream_keeper.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr int DEPTH = 32;
 constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
 constexpr int32_t TICKS_PER_SECOND = 50;
 constexpr uint32_t FIRST_ROW_BOUND = 100;  // a position read unsigned; -37 before the start
+constexpr uint32_t WAIT_DRAIN_MS = 10;      // how often the wait for the first row drains events
 
 // The song is played in place from here; the replayer converts its patterns
 // and the mixer reads its samples for the whole run.
@@ -52,31 +55,24 @@ void fail(const char* what, const char* why) {
 
 // mend: the file is checked, and the loader learns how many bytes it got.
 bool read_module(const char* path, size_t* size) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        const std::string places = error == ENOENT ? demo_data_places(path) : "";
-        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, std::strerror(error),
-                     places.c_str());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!demo_data_read(path, MODULE_IMAGE_BYTES, &bytes, &why)) {
+        const bool missing = errno == ENOENT;
+        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, why.c_str(),
+                     missing ? demo_data_places(path).c_str() : "");
         return false;
     }
-    *size = std::fread(module_image, 1, MODULE_IMAGE_BYTES, file);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", program_name, path, std::strerror(error));
-        return false;
-    }
+    std::memcpy(module_image, bytes.data(), bytes.size());
+    *size = bytes.size();
     return true;
 }
 
 }  // namespace
 
 int32_t demo_select_stdin_output() {
-    // Pushback is last in, first out: the front reads "2" and then the newline.
-    std::ungetc('\n', stdin);
-    std::ungetc('2', stdin);
+    // The front reads "2" and then the newline.
+    plat_push_back_input("2\n");
     if (snd_select_output() != 0) return 1;
     // mend: without an audio device the song would never start and the wait
     // for the first row would never end; play silently from the timer instead.
@@ -98,19 +94,6 @@ bool display_shows_nothing() {
     const bool invisible = std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     return invisible && (asked == nullptr || asked[0] == '\0');
-}
-
-// mend: a standard stream the demo was started without is opened on
-// /dev/null. Otherwise the next descriptor opened (SDL's connection to the X
-// server) takes its number, and the empty line on standard output goes down
-// that connection and stalls the display for good.
-void open_missing_standard_streams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-            if (opened >= 0 && opened != fd) close(opened);  // lower numbers are open: never
-        }
-    }
 }
 
 }  // namespace
@@ -136,9 +119,14 @@ int32_t demo_open_display(bool windowed) {
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
         const std::string path = demo_data_path(MESH_FILES[i]);
-        if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
+        std::vector<uint8_t> image;
+        std::string why;
+        demo_meshes[i] = MeshObject{};
+        const bool read = demo_data_read(path, SIZE_MAX, &image, &why);
+        if (read && !image.empty() && mesh_parse(&demo_meshes[i], image.data(), image.size()) == 0) continue;
         // mend: name the file and go on without it; an empty mesh draws nothing.
-        std::fprintf(stderr, "%s: %s: missing or refused; going on without it\n", program_name, path.c_str());
+        if (read || errno != EINVAL) why = "missing or refused";
+        std::fprintf(stderr, "%s: %s: %s; going on without it\n", program_name, path.c_str(), why.c_str());
     }
 }
 
@@ -148,7 +136,14 @@ void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
     program_name = options.program;
-    open_missing_standard_streams();
+    stream_keeper_program = options.program;
+    // mend: a standard stream the demo was started without is opened on the
+    // null device. Otherwise the next descriptor opened (SDL's connection to
+    // the X server) takes its number, and the empty line on standard output
+    // goes down that connection and stalls the display for good; and a
+    // Windows program without a console would lose the output choice it
+    // pushes back onto standard input.
+    plat_open_missing_standard_streams();
     // mend: SDL, the module and the display are checked; each failure is one
     // line on standard error and start-up gives up. Audio is brought up apart
     // from the timer and video: SDL refuses a whole SDL_Init when only its
@@ -179,8 +174,9 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     if (snd_load_module(module_image, module_size) == 0) {
-        std::fprintf(stderr, "%s: %s refused: %s\n", program_name, module_path.c_str(),
-                     pt_error != nullptr ? pt_error : "unknown reason");
+        const char* problem = pt_error_problem();
+        std::fprintf(stderr, "%s: %s: not a module it can play: %s\n", program_name, module_path.c_str(),
+                     problem != nullptr ? problem : "no output to play it on");
         SDL_Quit();
         return 0;
     }
@@ -207,7 +203,15 @@ bool demo_first_row_played() {
 }
 
 void demo_wait_first_row() {
-    while (!demo_first_row_played()) {
+    // mend: the events are drained meanwhile, so Escape ends a wait that a
+    // sound server asking for no sound (a suspended sink) would make endless.
+    // A press counts as it would have at the first frame's drain.
+    uint32_t drained_at = SDL_GetTicks();
+    while (!demo_first_row_played() && demo_state.quit == 0) {
+        if (SDL_GetTicks() - drained_at >= WAIT_DRAIN_MS) {
+            demo_drain_events();
+            drained_at = SDL_GetTicks();
+        }
     }
 }
 
@@ -264,6 +268,15 @@ int32_t demo_frame(FrameSource source) {
 
 void demo_stop() {
     snd_stop();
+    if (sdl_audio_close_cut_short()) {
+        // mend: the sound server held the audio output past the close's wait;
+        // the demo ends all the same. SDL_Quit would close it again and wait
+        // as long, so only the display and the timer are shut down.
+        std::fprintf(stderr, "%s: closing the sound output: the sound server did not let it go within %.1f s; "
+                     "ended without it\n", program_name, SDL_AUDIO_CLOSE_WAIT_MS / 1000.0);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+        return;
+    }
     SDL_Quit();
 }
 

@@ -28,6 +28,7 @@
 #include "stream/output.h"
 #include "stream/virtual_run.h"
 #include "stream/wav_output.h"
+#include "tools/capture/capture_plan.h"
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/frame_hash.h"
 #include "tools/capture/frame_timing.h"
@@ -90,114 +91,12 @@ bool ensure_folder(const std::string& dir) {
     return report(dir, std::string("cannot create folder: ") + std::strerror(errno));
 }
 
-// Positions waiting for their picture: the first frame at or after each.
-class PositionQueue {
-public:
-    explicit PositionQueue(std::vector<int32_t> positions) : positions_(std::move(positions)) {}
-    // The positions (ascending) that a frame at `position` is the first for.
-    std::vector<int32_t> take(int32_t position) {
-        std::vector<int32_t> taken;
-        while (next_ < positions_.size() && positions_[next_] <= position)
-            taken.push_back(positions_[next_++]);
-        return taken;
-    }
-    bool done() const { return next_ == positions_.size(); }
-
-private:
-    std::vector<int32_t> positions_;
-    size_t next_ = 0;
-};
-
-// Which frames the capture draws and records, worked out from the song's course.
-struct CapturePlan {
-    std::vector<int32_t> positions;  // of every frame up to the last, as its tick leaves the song
-    int64_t first_recorded = -1;
-    int64_t last = -1;             // the last frame drawn
-    int64_t end_tick = -1;         // the first tick past the range
-    int64_t to_frame = INT64_MAX;  // the last frame a --to moment allows
-};
-
-// Whether frame k, at `position` and hearing `tick`, is the last one. At a low
-// frame rate no frame may hear the first tick past the range (at 1 frame a
-// second the demo's song passes position 1847 on tick 7296 and frame 146 hears
-// tick 7300), and the tick a frame hears after it may be back in the range
-// where a song loops past its end: that frame ends the capture all the same.
-bool past_range(const CapturePlan& plan, int32_t last_position, int64_t k, int64_t tick, int32_t position) {
-    return position > last_position || tick >= plan.end_tick || k >= plan.to_frame;
-}
-
-int64_t frame_us(int64_t k, FrameRate fps) { return k * CAPTURE_US_PER_SECOND * fps.den / fps.num; }
-
-// `last_position` is where the range ends: --to, or the demo's own end. The
-// course holds one second of ticks past that end: the widest step between
-// two frames, at 1 frame a second.
-bool plan_frames(const CaptureOptions& options, int32_t last_position, const std::vector<int32_t>& course,
-                 const std::vector<int32_t>& at, const std::vector<int32_t>& sheet, CapturePlan* plan,
-                 std::string* error) {
-    PositionQueue wanted_at(at);
-    PositionQueue wanted_sheet(sheet);
-    const bool pictures_only = capture_pictures_only(options);
-    const bool from_time = options.from_us != CAPTURE_NO_TIME;
-    const int64_t from_frame = from_time ? capture_first_frame_at(options.from_us, options.fps) : 0;
-    if (options.to_us != CAPTURE_NO_TIME) plan->to_frame = capture_first_frame_at(options.to_us, options.fps);
-    plan->end_tick = static_cast<int64_t>(song_course_end(course, last_position));
-    int32_t position = 0;
-    for (int64_t k = 0;; ++k) {
-        const int64_t tick = frame_heard_tick(k, options.fps);
-        if (tick >= static_cast<int64_t>(course.size())) {
-            *error = options.song + ": the course of the song ends at tick " + std::to_string(course.size()) +
-                     ", before frame " + std::to_string(k) + " hears tick " + std::to_string(tick);
-            return false;
-        }
-        position = course[static_cast<size_t>(tick)];
-        plan->positions.push_back(position);
-        if (plan->first_recorded < 0 && position >= options.from && k >= from_frame) plan->first_recorded = k;
-        const bool recorded = plan->first_recorded >= 0;
-        const std::vector<int32_t> early = wanted_at.take(position);
-        if (!recorded && !early.empty()) {
-            *error = "--at " + std::to_string(early.front()) + ": lies before --from " +
-                     capture_moment_text(options.from_us);
-            return false;
-        }
-        if (!wanted_sheet.take(position).empty() && !recorded) {
-            *error = "--contact-sheet: needs --from " + std::to_string(contact_position(0)) + " or earlier";
-            return false;
-        }
-        if (past_range(*plan, last_position, k, tick, position) ||
-            (pictures_only && wanted_at.done() && wanted_sheet.done())) {
-            plan->last = k;
-            break;
-        }
-    }
-    const std::string ends = "ends at position " + std::to_string(std::min(position, last_position)) + ", " +
-                             capture_moment_text(frame_us(plan->last, options.fps));
-    if (plan->first_recorded < 0) {
-        *error =
-            "--from " + (from_time ? capture_moment_text(options.from_us) : std::to_string(options.from)) +
-            ": past the end: the " + (last_position < CAPTURE_LAST_POSITION ? "range" : "demo") + " " + ends;
-        return false;
-    }
-    const bool ranged = last_position < CAPTURE_LAST_POSITION || plan->to_frame != INT64_MAX;
-    if (!wanted_at.done()) {
-        *error = "--at " + std::to_string(wanted_at.take(INT32_MAX).front()) + ": not reached: the " +
-                 (ranged ? "range" : "demo") + " " + ends;
-        return false;
-    }
-    if (!wanted_sheet.done()) {
-        *error = "--contact-sheet: needs --to " + std::to_string(contact_position(CONTACT_ORDERS - 1)) +
-                 " or later: the " + (ranged ? "range" : "demo") + " " + ends;
-        return false;
-    }
-    return true;
-}
-
 class Capture {
 public:
     explicit Capture(const CaptureOptions& options)
         : o_(options),
-          last_position_(std::min(options.to, CAPTURE_LAST_POSITION)),
           at_(options.at),
-          sheet_(sheet_positions(options)),
+          sheet_(capture_sheet_positions(options)),
           picture_(DEMO_FRAME_WIDTH * options.scale, DEMO_FRAME_HEIGHT * options.scale) {}
     ~Capture() {
         if (demo_started_) demo_stop();
@@ -212,45 +111,34 @@ public:
                                     o_.contact_sheet_path.empty() && !o_.timing && segment_count() > 1);
     }
 
-    // Fewer segments than about a second of frames each would spend more on
-    // starting their processes than they save; a few a job, so that the last
-    // ones to finish are short.
     int32_t segment_count() const {
-        constexpr int64_t MIN_SEGMENT_FRAMES = 60;
-        constexpr int32_t SEGMENTS_A_JOB = 3;
         if (!o_.join.empty()) return static_cast<int32_t>(o_.join.size());
-        const int64_t frames = span_.last - span_.first + 1;
-        return static_cast<int32_t>(
-            std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1, int64_t{jobs_} * SEGMENTS_A_JOB));
+        return segments_count(plan_.span.last - plan_.span.first + 1, jobs_);
     }
 
     // 0, 1 after a failure, or 128 + the signal that stopped it.
     int run();
 
 private:
-    static std::vector<int32_t> sheet_positions(const CaptureOptions& options) {
-        std::vector<int32_t> positions;
-        if (!options.contact_sheet_path.empty())
-            for (int32_t order = 0; order < CONTACT_ORDERS; ++order)
-                positions.push_back(contact_position(order));
-        return positions;
-    }
-
     bool prepare_outputs();
     bool start_demo();
     void choose_frames();
     bool needs_pictures() const;
+    int run_frames();
     int run_segments();
     bool draw_frame(int64_t k, int32_t* quit);
     bool record(int64_t k, int32_t position);
     bool write_png(const Picture& picture, const std::string& path);
     void time_empty_frames();
-    bool finish_outputs();
+    bool end_sound(int64_t end_frame);
+    bool copy_sound(const std::string& to, int64_t end_frame);
+    bool finish_pictures(const std::string& wav);
+    int finish(bool ok, Progress& progress);
+    int failed() { return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1; }
     int stopped(int signal);
     int64_t pictures_on_disk() const;
 
     const CaptureOptions& o_;
-    const int32_t last_position_;  // the demo ends after the first frame past 1847 anyway
     OutputFiles outputs_;
     std::string wav_out_;  // where --wav, --video ... are written until the end
     std::string video_out_;
@@ -266,9 +154,7 @@ private:
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
-    Segment span_{};         // the frames recorded
-    int64_t draw_from_ = 0;  // the first frame drawn; those before are stepped through
-    const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : capture_default_jobs();
+    const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : segments_default_jobs();
     int64_t recorded_ = 0;          // frames recorded so far
     int64_t pictures_written_ = 0;  // --png and --every-frame files, kept whatever happens
     bool demo_started_ = false;
@@ -276,7 +162,8 @@ private:
 
 bool Capture::prepare_outputs() {
     if (!o_.contact_sheet_path.empty() &&
-        (o_.from > contact_position(0) || last_position_ < contact_position(CONTACT_ORDERS - 1)))
+        (o_.from > contact_position(0) ||
+         std::min(o_.to, CAPTURE_LAST_POSITION) < contact_position(CONTACT_ORDERS - 1)))
         return report("--contact-sheet",
                       "needs --from " + std::to_string(contact_position(0)) + " or earlier and --to " +
                           std::to_string(contact_position(CONTACT_ORDERS - 1)) + " or later");
@@ -300,15 +187,10 @@ bool Capture::prepare_outputs() {
 // (the demo's start-up would only name the file).
 bool song_readable(const std::string& song) {
     if (song == CAPTURE_DEFAULT_SONG) return true;
-    const std::string path = demo_data_path(song.c_str());
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return true;
-    }
-    const int number = errno;
-    return report("--song " + song, std::strerror(number) +
-                                        (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+    std::vector<uint8_t> header;
+    std::string why;
+    if (demo_data_read(demo_data_path(song.c_str()), 1, &header, &why)) return true;
+    return report("--song " + song, why + (errno == ENOENT ? demo_data_places(song.c_str()) : std::string()));
 }
 
 bool Capture::start_demo() {
@@ -336,9 +218,9 @@ bool Capture::start_demo() {
         return report("--scale " + std::to_string(o_.scale), error);
 
     std::vector<int32_t> course;
-    if (!song_course(last_position_, VIRTUAL_TICKS_PER_SECOND, &course, &error))
+    if (!song_course(std::min(o_.to, CAPTURE_LAST_POSITION), VIRTUAL_TICKS_PER_SECOND, &course, &error))
         return report(o_.song, error);
-    if (!plan_frames(o_, last_position_, course, o_.at, sheet_positions(o_), &plan_, &error)) {
+    if (!capture_plan_frames(o_, course, &plan_, &error)) {
         progress_interrupt();
         std::fprintf(stderr, "glimmerfall-capture: %s\n", error.c_str());
         return false;
@@ -351,27 +233,12 @@ bool Capture::needs_pictures() const {
            !o_.contact_sheet_path.empty() || !o_.frame_hashes_path.empty() || o_.timing;
 }
 
-// The frames recorded (the range, or one segment of it) and the first one
-// drawn: the last frame at or before the first recorded that clears the
-// picture. The frames before it are only stepped through.
+// The frames recorded and the first one drawn (capture_plan.h); the pictures
+// whose first frame comes before the segment are another's.
 void Capture::choose_frames() {
-    span_ = {plan_.first_recorded, plan_.last};
-    if (o_.segments > 0) {
-        const std::vector<int32_t> recorded(plan_.positions.begin() + plan_.first_recorded,
-                                            plan_.positions.end());
-        const std::vector<Segment> parts = segments_split(plan_.first_recorded, recorded, o_.segments);
-        span_ = static_cast<size_t>(o_.segment) <= parts.size() ? parts[static_cast<size_t>(o_.segment - 1)]
-                                                                : Segment{plan_.last + 1, plan_.last};
-    }
-    draw_from_ = span_.first;
-    while (draw_from_ > 0 && !demo_plan(plan_.positions[static_cast<size_t>(draw_from_)]).clear_colour)
-        --draw_from_;
-    if (!needs_pictures()) draw_from_ = span_.last + 1;  // the sound alone needs no pictures
-    // Pictures whose first frame comes before the segment are another's.
-    int32_t before = INT32_MIN;
-    for (int64_t k = 0; k < span_.first; ++k)
-        before = std::max(before, plan_.positions[static_cast<size_t>(k)]);
-    if (span_.first > 0) {
+    capture_plan_choose(o_, needs_pictures(), &plan_);
+    if (plan_.span.first > 0) {
+        const int32_t before = capture_plan_position_before(plan_);
         at_.take(before);
         sheet_.take(before);
     }
@@ -392,14 +259,15 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     VirtualFrame heard{};
     if (!virtual_run_frame(k, &heard)) return sound_failed();
     const int32_t position = heard.position;
-    if (k < draw_from_) {
+    const Segment& span = plan_.span;
+    if (k < plan_.draw_from) {
         demo_skip_frame(FrameSource::VIRTUAL);
         last_drawn_ = k;
-        if (k >= span_.last || past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+        if (k >= span.last || capture_plan_past_range(plan_, k, heard.tick, position)) *quit = 1;
         return true;
     }
 
-    const bool recorded = k >= span_.first;
+    const bool recorded = k >= span.first;
     const bool timed = o_.timing && recorded;
     demo_drain_events();
     const double start = timing_now_ms();
@@ -418,7 +286,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
         timing_.add_frame(position / 100, ms + timing_now_ms() - swap_start);
     }
     last_drawn_ = k;
-    if (k >= span_.last || past_range(plan_, last_position_, k, heard.tick, position)) *quit = 1;
+    if (k >= span.last || capture_plan_past_range(plan_, k, heard.tick, position)) *quit = 1;
     return true;
 }
 
@@ -458,34 +326,62 @@ bool Capture::record(int64_t k, int32_t position) {
     return true;
 }
 
-bool Capture::finish_outputs() {
+// The sound mixed on to the start of frame `end_frame` (the end of the last
+// frame's time on screen), and the demo stopped, which closes the whole
+// song's WAV file and fixes its header.
+bool Capture::end_sound(int64_t end_frame) {
+    bool ok = virtual_run_mix_until(frame_first_sample(end_frame, o_.fps)) || sound_failed();
+    demo_stop();
+    demo_started_ = false;
+    if (ok && wav_output_good() == 0)
+        ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
+    return ok;
+}
+
+// The recorded frames' sound, from the first of the span to `end_frame`, cut
+// from the whole song's into `to`.
+bool Capture::copy_sound(const std::string& to, int64_t end_frame) {
     std::string failed;
     std::string error;
-    const int64_t first = frame_first_sample(span_.first, o_.fps);
-    const int64_t end = frame_first_sample(last_drawn_ + 1, o_.fps);
-    std::string wav = wav_out_;
-    if (!o_.video_path.empty() && o_.segments == 0 && wav.empty()) wav = work_.path() + "/sound.wav";
-    if (!wav.empty() && !wav_copy_segment(work_wav, wav, first, end, &failed, &error))
-        return report(failed == wav_out_ ? o_.wav_path : failed, error);
+    if (wav_copy_segment(work_wav, to, frame_first_sample(plan_.span.first, o_.fps),
+                         frame_first_sample(end_frame, o_.fps), &failed, &error))
+        return true;
+    return report(failed == wav_out_ ? o_.wav_path : failed, error);
+}
+
+// What the frames drawn here leave to make: the sound, the video, the sheet.
+bool Capture::finish_pictures(const std::string& wav) {
+    std::string error;
+    if (!wav.empty() && !copy_sound(wav, last_drawn_ + 1)) return false;
     if (video_ != nullptr && o_.segments > 0 && !video_->finish_pictures(&error))
         return report(o_.video_path, error);
     if (video_ != nullptr && o_.segments == 0 && !video_->finish(wav, video_out_, &error))
         return report(o_.video_path, error);
-    if (!o_.contact_sheet_path.empty()) {
-        if (!picture_write_png(contact_sheet(thumbnails_), sheet_out_, &error))
-            return report(o_.contact_sheet_path, error);
-    }
-    if (!o_.frame_hashes_path.empty() && !hashes_.close(&error)) return report(o_.frame_hashes_path, error);
-    if (interrupt_signal() != 0) return false;
-    if (!outputs_.commit(&failed, &error)) return report(failed, error);
-    if (o_.timing) timing_.print(stdout);
+    if (!o_.contact_sheet_path.empty() && !picture_write_png(contact_sheet(thumbnails_), sheet_out_, &error))
+        return report(o_.contact_sheet_path, error);
     return true;
+}
+
+// The end of every run, drawn here or in segments: the frame hashes closed,
+// the outputs renamed over their names, the report and the last line; or
+// the one line after a signal.
+int Capture::finish(bool ok, Progress& progress) {
+    std::string failed;
+    std::string error;
+    if (ok && !o_.frame_hashes_path.empty() && !hashes_.close(&error))
+        ok = report(o_.frame_hashes_path, error);
+    if (interrupt_signal() != 0) return stopped(interrupt_signal());
+    if (ok && !outputs_.commit(&failed, &error)) ok = report(failed, error);
+    if (!ok) return 1;
+    if (o_.timing) timing_.print(stdout);
+    progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
+    return 0;
 }
 
 // The pictures of the range that the segments' processes wrote.
 int64_t Capture::pictures_on_disk() const {
     int64_t n = 0;
-    for (int64_t k = span_.first; k <= span_.last && !o_.every_frame_dir.empty(); ++k) {
+    for (int64_t k = plan_.span.first; k <= plan_.span.last && !o_.every_frame_dir.empty(); ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
         n += std::filesystem::exists(o_.every_frame_dir + name) ? 1 : 0;
@@ -510,7 +406,7 @@ int Capture::stopped(int signal) {
     if (!removed.empty()) said += "; removed the unfinished " + removed;
     std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n",
                  interrupt_name(signal), static_cast<long long>(recorded_),
-                 static_cast<long long>(span_.last - span_.first + 1), said.c_str());
+                 static_cast<long long>(plan_.span.last - plan_.span.first + 1), said.c_str());
     return 128 + signal;
 }
 
@@ -519,58 +415,56 @@ int Capture::run() {
     // Everything that runs threads is started (llvmpipe's, SDL's), and they
     // keep the signals blocked: from here on this thread takes them.
     interrupt_allow();
-    if (!started) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+    if (!started) return failed();
     choose_frames();
-    if (parallel()) return run_segments();
+    return parallel() ? run_segments() : run_frames();
+}
+
+// The frames drawn here, one after another.
+int Capture::run_frames() {
+    const Segment& span = plan_.span;
     if (!o_.video_path.empty()) {
         // A segment's pictures are its whole output: they go straight there.
         // Beside other segments' processes the encoder takes as many threads
         // as the rasterizer.
-        const char* lp = std::getenv("LP_NUM_THREADS");
-        const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0
-                                : lp != nullptr                                ? std::max(1, std::atoi(lp))
-                                                                               : CAPTURE_SEGMENT_THREADS;
+        const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0 : segments_threads();
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.preset,
                                                 o_.segments > 0 ? video_out_ : "", threads);
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
-            return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+            return failed();
         }
     }
     if (o_.timing) time_empty_frames();
 
-    Progress progress(stderr, isatty(STDERR_FILENO) != 0, span_.last + 1 - std::min(draw_from_, span_.first));
+    const int64_t first_drawn = std::min(plan_.draw_from, span.first);
+    Progress progress(stderr, isatty(STDERR_FILENO) != 0, span.last + 1 - first_drawn);
     ProgressPipe to_parent;
     bool ok = true;
     int32_t quit = 0;
     for (int64_t k = 0; quit == 0 && ok; ++k) {
         ok = interrupt_signal() == 0 && draw_frame(k, &quit);
-        if (ok && k >= std::min(draw_from_, span_.first)) progress.frame_done();
-        if (ok && k >= span_.first) to_parent.frame_done();
+        if (ok && k >= first_drawn) progress.frame_done();
+        if (ok && k >= span.first) to_parent.frame_done();
         if (capture_pictures_only(o_) && at_.done() && sheet_.done()) break;
     }
-    // The sound goes on to the end of the last frame's time on screen.
-    ok = ok && (virtual_run_mix_until(frame_first_sample(last_drawn_ + 1, o_.fps)) || sound_failed());
-    demo_stop();  // closes the WAV file and fixes its header
-    demo_started_ = false;
-    if (ok && wav_output_good() == 0)
-        ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
-    ok = ok && finish_outputs();
-    if (interrupt_signal() != 0) return stopped(interrupt_signal());
-    if (!ok) return 1;
-    progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
-    return 0;
+    ok = ok && end_sound(last_drawn_ + 1);
+    std::string wav = wav_out_;
+    if (!o_.video_path.empty() && o_.segments == 0 && wav.empty()) wav = work_.path() + "/sound.wav";
+    ok = ok && finish_pictures(wav);
+    return finish(ok, progress);
 }
 
 // --jobs and --join: the segments drawn by processes of their own (or the
 // pieces given), the sound of the whole range mixed here, the pieces joined.
 int Capture::run_segments() {
-    const std::vector<int32_t> recorded(plan_.positions.begin() + span_.first, plan_.positions.end());
+    const Segment& span = plan_.span;
+    const std::vector<int32_t> recorded(plan_.positions.begin() + span.first, plan_.positions.end());
     const auto frames = static_cast<int64_t>(recorded.size());
     const bool joining = !o_.join.empty();
     const int32_t wanted = segment_count();
-    const std::vector<Segment> parts = segments_split(span_.first, recorded, wanted);
+    const std::vector<Segment> parts = segments_split(span.first, recorded, wanted);
     std::string error;
     if (joining && static_cast<int32_t>(parts.size()) != wanted)
         return report("--join", "this range has only " + std::to_string(parts.size()) +
@@ -578,18 +472,10 @@ int Capture::run_segments() {
                1;
 
     // The sound of the whole range, once, mixed without drawing.
-    bool ok = virtual_run_mix_until(frame_first_sample(span_.last + 1, o_.fps)) || sound_failed();
-    demo_stop();  // closes the WAV file and fixes its header
-    demo_started_ = false;
-    last_drawn_ = span_.first - 1;
-    if (ok && wav_output_good() == 0)
-        ok = report(work_wav, device_error != nullptr ? device_error : "cannot finish the sound");
-    std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
-    std::string failed;
-    if (ok && !wav_copy_segment(work_wav, sound, frame_first_sample(span_.first, o_.fps),
-                                frame_first_sample(span_.last + 1, o_.fps), &failed, &error))
-        ok = report(failed == wav_out_ ? o_.wav_path : failed, error);
-    if (!ok) return interrupt_signal() != 0 ? stopped(interrupt_signal()) : 1;
+    bool ok = end_sound(span.last + 1);
+    last_drawn_ = span.first - 1;
+    const std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
+    if (!(ok && copy_sound(sound, span.last + 1))) return failed();
 
     std::vector<std::string> pieces;
     std::vector<std::string> hashes;
@@ -599,16 +485,18 @@ int Capture::run_segments() {
         for (size_t i = 0; i < parts.size(); ++i) {
             int64_t count = 0;
             const int64_t want = parts[i].last - parts[i].first + 1;
-            if (!parallel_count_frames(pieces[i], &count, &error)) return report(pieces[i], error), 1;
+            if (!parallel_count_frames(pieces[i], &count, &error)) return report(pieces[i], error), failed();
             if (count != want)
                 return report(pieces[i], "holds " + std::to_string(count) + " frames, but segment " +
                                              std::to_string(i + 1) + " of " + std::to_string(parts.size()) +
                                              " has " + std::to_string(want) +
                                              ": the pieces were made with other options"),
-                       1;
+                       failed();
         }
         for (int64_t i = 0; i < frames; ++i) progress.frame_done();
     } else {
+        const int32_t threads = segments_threads();
+        const std::vector<int32_t> shares = segments_thread_shares(parts, threads, jobs_);
         std::vector<SegmentJob> work;
         for (size_t i = 0; i < parts.size(); ++i) {
             const std::string n = std::to_string(i + 1);
@@ -616,46 +504,26 @@ int Capture::run_segments() {
             hashes.push_back(o_.frame_hashes_path.empty() ? "" : work_.path() + "/hashes-" + n + ".txt");
             work.push_back(
                 {parts[i],
-                 capture_segment_arguments(o_, static_cast<int32_t>(i + 1),
-                                           static_cast<int32_t>(parts.size()), pieces.back(), hashes.back()),
+                 segments_arguments(o_, static_cast<int32_t>(i + 1), static_cast<int32_t>(parts.size()),
+                                    pieces.back(), hashes.back()),
                  work_.path() + "/segment-" + n + ".log",
-                 {pieces.back(), hashes.back()}});
+                 {pieces.back(), hashes.back()},
+                 shares[i]});
         }
-        const char* lp = std::getenv("LP_NUM_THREADS");
-        const int32_t threads = lp != nullptr ? std::max(1, std::atoi(lp)) : CAPTURE_SEGMENT_THREADS;
-        // A segment much longer than the others (the one that holds order 7,
-        // which cannot be cut) would end long after them: it gets threads in
-        // proportion, up to half of all there are.
-        const double mean = static_cast<double>(frames) / static_cast<double>(parts.size());
-        for (SegmentJob& job : work) {
-            const double share = static_cast<double>(job.frames.last - job.frames.first + 1) / mean;
-            job.threads = std::clamp(static_cast<int32_t>(threads * share + 0.5), threads,
-                                     std::max(threads, jobs_ * threads / 2));
-        }
-        if (!parallel_run(work, jobs_, threads, &progress, &recorded_, &error)) {
-            if (interrupt_signal() != 0) return stopped(interrupt_signal());
-            return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), 1;
-        }
-        last_drawn_ = span_.last;
+        if (!parallel_run(work, jobs_, threads, &progress, &recorded_, &error))
+            return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), failed();
+        last_drawn_ = span.last;
     }
-    for (const std::string& h : hashes) {
-        if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), 1;
-    }
+    for (const std::string& h : hashes)
+        if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), failed();
     if (!o_.video_path.empty()) {
         std::vector<int64_t> lengths;
         for (const Segment& part : parts) lengths.push_back(part.last - part.first + 1);
-        if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error)) {
-            if (interrupt_signal() != 0) return stopped(interrupt_signal());
-            return report(o_.video_path, error), 1;
-        }
+        if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error))
+            return report(o_.video_path, error), failed();
     }
-    if (!o_.frame_hashes_path.empty() && !hashes_.close(&error))
-        return report(o_.frame_hashes_path, error), 1;
-    if (interrupt_signal() != 0) return stopped(interrupt_signal());
-    if (!outputs_.commit(&failed, &error)) return report(failed, error), 1;
-    last_drawn_ = span_.last;
-    progress.finish(o_.video_path.empty() ? "" : size_note(o_.video_path));
-    return 0;
+    last_drawn_ = span.last;
+    return finish(true, progress);
 }
 
 }  // namespace

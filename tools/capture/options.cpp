@@ -1,7 +1,5 @@
 #include "tools/capture/options.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -335,16 +333,6 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
     return true;
 }
 
-int32_t capture_default_jobs() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    int32_t threads = CAPTURE_SEGMENT_THREADS;
-    const char* lp = std::getenv("LP_NUM_THREADS");
-    if (lp != nullptr && parse_count(lp, &threads) && threads < 1) threads = 1;
-    return std::max<int32_t>(1, (cores + threads - 1) / threads);
-}
-
 bool capture_pictures_only(const CaptureOptions& options) {
     return options.every_frame_dir.empty() && options.wav_path.empty() && options.video_path.empty() &&
            options.frame_hashes_path.empty() && !options.timing;
@@ -383,33 +371,4 @@ std::string capture_moment_text(int64_t microseconds) {
     std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
                   static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
     return text;
-}
-
-std::vector<std::string> capture_segment_arguments(const CaptureOptions& o, int32_t k, int32_t count,
-                                                   const std::string& piece, const std::string& hashes) {
-    const auto moment = [](int64_t us) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%lld.%06llds", static_cast<long long>(us / CAPTURE_US_PER_SECOND),
-                      static_cast<long long>(us % CAPTURE_US_PER_SECOND));
-        return std::string(text);
-    };
-    std::vector<std::string> a = {"--fps",     std::to_string(o.fps.num) + "/" + std::to_string(o.fps.den),
-                                  "--scale",   std::to_string(o.scale),
-                                  "--song",    o.song,
-                                  "--segment", std::to_string(k) + "/" + std::to_string(count)};
-    a.insert(a.end(), {"--from", o.from_us != CAPTURE_NO_TIME ? moment(o.from_us) : std::to_string(o.from)});
-    a.insert(a.end(), {"--to", o.to_us != CAPTURE_NO_TIME ? moment(o.to_us) : std::to_string(o.to)});
-    if (o.video_width > 0)
-        a.insert(a.end(),
-                 {"--video-size", std::to_string(o.video_width) + "x" + std::to_string(o.video_height)});
-    if (!piece.empty()) a.insert(a.end(), {"--video", piece, "--preset", o.preset});
-    if (!hashes.empty()) a.insert(a.end(), {"--frame-hashes", hashes});
-    if (!o.every_frame_dir.empty()) a.insert(a.end(), {"--every-frame", o.every_frame_dir});
-    if (!o.png_dir.empty()) {
-        std::string at;
-        for (const int32_t p : o.at) at += (at.empty() ? "" : ",") + std::to_string(p);
-        a.insert(a.end(), {"--png", o.png_dir, "--at", at});
-    }
-    if (!o.clip_trail) a.emplace_back("--whole-trail");
-    return a;
 }

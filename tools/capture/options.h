@@ -53,7 +53,7 @@ struct CaptureOptions {
     std::string song = CAPTURE_DEFAULT_SONG;
     std::string preset = CAPTURE_DEFAULT_PRESET;  // --preset: the encoder's
     // --jobs N: segments drawn by N processes side by side; 0 chooses from the
-    // cores and the rasterizer's threads (capture_default_jobs).
+    // cores and the rasterizer's threads (segments_default_jobs).
     int32_t jobs = 0;
     // --segment K/N: only segment K (from 1) of N, its pictures into its own
     // files; 0/0 for the whole range.
@@ -69,18 +69,6 @@ struct CaptureOptions {
 // Reads argv into `options`. On a mistake returns false and leaves a one-line
 // reason (without the program name) in `error`.
 bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* options, std::string* error);
-
-// Processes for a capture with --jobs 0: the cores this process may use,
-// divided among processes of LP_NUM_THREADS rasterizer threads each (or
-// CAPTURE_SEGMENT_THREADS when it is not set), each with an encoder beside it.
-int32_t capture_default_jobs();
-inline constexpr int32_t CAPTURE_SEGMENT_THREADS = 2;
-
-// The command line of one segment's process, from the options of the whole
-// capture: the same frames and pictures, --segment k/count, its pictures
-// into `piece` and its frame hashes into `hashes` (when wanted); no sound.
-std::vector<std::string> capture_segment_arguments(const CaptureOptions& options, int32_t k, int32_t count,
-                                                   const std::string& piece, const std::string& hashes);
 
 // True when only single pictures are wanted, so the capture may stop at the
 // last of them instead of playing to the end of the range.

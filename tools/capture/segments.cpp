@@ -1,13 +1,20 @@
 #include "tools/capture/segments.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "demo/timeline.h"
 
 namespace {
 
-// Measured at 4K: a frame with the glow takes about three times the drawing
-// of one without, and the encoder's share is about the same for both.
+// A frame's weight when the range is cut into segments of equal work: the
+// glow's 15 copies make a frame about three times the drawing of one
+// without, and the encoder's share is about the same for both.
 constexpr double GLOW_COST = 3.0;
 constexpr double PLAIN_COST = 1.0;
 
@@ -37,4 +44,86 @@ std::vector<Segment> segments_split(int64_t first, const std::vector<int32_t>& p
     }
     segments.push_back({first + start, first + frames - 1});
     return segments;
+}
+
+namespace {
+
+// LP_NUM_THREADS as a whole number, or -1.
+int32_t threads_given() {
+    const char* text = std::getenv("LP_NUM_THREADS");
+    if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return -1;
+    int32_t n = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return -1;
+        n = n * 10 + (*c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+int32_t segments_threads() {
+    static const int32_t threads = [] {
+        const int32_t given = threads_given();
+        return given < 0 ? SEGMENTS_DEFAULT_THREADS : std::max(1, given);
+    }();
+    return threads;
+}
+
+int32_t segments_default_jobs() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const int32_t threads = segments_threads();
+    return std::max<int32_t>(1, (cores + threads - 1) / threads);
+}
+
+int32_t segments_count(int64_t frames, int32_t jobs) {
+    constexpr int64_t MIN_SEGMENT_FRAMES = 60;
+    constexpr int32_t SEGMENTS_A_JOB = 3;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1, int64_t{jobs} * SEGMENTS_A_JOB));
+}
+
+std::vector<int32_t> segments_thread_shares(const std::vector<Segment>& parts, int32_t threads,
+                                            int32_t jobs) {
+    int64_t frames = 0;
+    for (const Segment& part : parts) frames += part.last - part.first + 1;
+    const double mean = static_cast<double>(frames) / static_cast<double>(parts.size());
+    std::vector<int32_t> shares;
+    for (const Segment& part : parts) {
+        const double share = static_cast<double>(part.last - part.first + 1) / mean;
+        shares.push_back(std::clamp(static_cast<int32_t>(threads * share + 0.5), threads,
+                                    std::max(threads, jobs * threads / 2)));
+    }
+    return shares;
+}
+
+std::vector<std::string> segments_arguments(const CaptureOptions& o, int32_t k, int32_t count,
+                                            const std::string& piece, const std::string& hashes) {
+    const auto moment = [](int64_t us) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06llds", static_cast<long long>(us / CAPTURE_US_PER_SECOND),
+                      static_cast<long long>(us % CAPTURE_US_PER_SECOND));
+        return std::string(text);
+    };
+    std::vector<std::string> a = {"--fps",     std::to_string(o.fps.num) + "/" + std::to_string(o.fps.den),
+                                  "--scale",   std::to_string(o.scale),
+                                  "--song",    o.song,
+                                  "--segment", std::to_string(k) + "/" + std::to_string(count)};
+    a.insert(a.end(), {"--from", o.from_us != CAPTURE_NO_TIME ? moment(o.from_us) : std::to_string(o.from)});
+    a.insert(a.end(), {"--to", o.to_us != CAPTURE_NO_TIME ? moment(o.to_us) : std::to_string(o.to)});
+    if (o.video_width > 0)
+        a.insert(a.end(),
+                 {"--video-size", std::to_string(o.video_width) + "x" + std::to_string(o.video_height)});
+    if (!piece.empty()) a.insert(a.end(), {"--video", piece, "--preset", o.preset});
+    if (!hashes.empty()) a.insert(a.end(), {"--frame-hashes", hashes});
+    if (!o.every_frame_dir.empty()) a.insert(a.end(), {"--every-frame", o.every_frame_dir});
+    if (!o.png_dir.empty()) {
+        std::string at;
+        for (const int32_t p : o.at) at += (at.empty() ? "" : ",") + std::to_string(p);
+        a.insert(a.end(), {"--png", o.png_dir, "--at", at});
+    }
+    if (!o.clip_trail) a.emplace_back("--whole-trail");
+    return a;
 }

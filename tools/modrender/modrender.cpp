@@ -6,13 +6,8 @@
 // and the sound code below it use nothing of the C++ library that lives in a
 // shared library (no std::string, containers, streams, clocks or exceptions)
 // and nothing of libm, and the program loads libc alone.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +15,9 @@
 #include <ctime>
 
 #include "glim_version.h"
+#include "platform/ending_signals.h"
+#include "platform/file_io.h"
+#include "platform/file_kind.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "stream/front.h"
@@ -65,8 +63,9 @@ struct Options {
 SongWatch watch;
 void watch_tick() { song_watch_tick(watch); }
 
+// One line: what was wrong, and where the whole usage text is.
 [[noreturn]] void usage_error(const char* message, const char* detail = "") {
-    std::fprintf(stderr, "modrender: %s%s\n%s", message, detail, USAGE);
+    std::fprintf(stderr, "modrender: %s%s (try --help)\n", message, detail);
     std::exit(EXIT_USAGE);
 }
 
@@ -122,15 +121,20 @@ struct ModuleImage {
     ~ModuleImage() { std::free(bytes); }
 };
 
-bool read_whole(const char* path, ModuleImage& image, const char*& why) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+// `info` describes what was read: the output may not be the same file.
+bool read_whole(const char* path, ModuleImage& image, PlatFileInfo& info, const char*& why) {
+    const int fd = plat_open_read(path);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    struct stat info {};
     size_t capacity = FIRST_READ_BYTES;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<size_t>(info.st_size) + 1;
+    if (plat_fd_info(fd, &info) != 0) {
+        why = std::strerror(errno);
+        plat_close(fd);
+        return false;
+    }
+    if (info.kind == PlatFileKind::REGULAR) capacity = static_cast<size_t>(info.size) + 1;
     auto* bytes = static_cast<uint8_t*>(std::malloc(capacity));
     size_t size = 0;
     for (;;) {
@@ -142,21 +146,21 @@ bool read_whole(const char* path, ModuleImage& image, const char*& why) {
         }
         if (bytes == nullptr) {
             why = std::strerror(ENOMEM);
-            close(fd);
+            plat_close(fd);
             return false;
         }
-        const ssize_t got = read(fd, bytes + size, capacity - size);
+        const int64_t got = plat_read(fd, bytes + size, capacity - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             why = std::strerror(errno);
             std::free(bytes);
-            close(fd);
+            plat_close(fd);
             return false;
         }
         if (got == 0) break;
         size += static_cast<size_t>(got);
     }
-    close(fd);
+    plat_close(fd);
     image.bytes = bytes;
     image.size = size;
     return true;
@@ -200,24 +204,33 @@ int fail(const char* name, const char* what) {
     return 1;
 }
 
+int refused(const char* in) {
+    const char* problem = pt_error_problem();
+    std::fprintf(stderr, "modrender: %s: not a module it can play: %s\n", in,
+                 problem != nullptr ? problem : "refused");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     // A closed pipe is a write error to report like any other, not a signal
     // that ends the program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+    plat_ignore_broken_pipe();
 
     ModuleImage image;
+    PlatFileInfo input;
     const char* why_not = nullptr;
-    if (!read_whole(o.in, image, why_not)) {
+    if (!read_whole(o.in, image, input, why_not)) {
         std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.in, why_not);
         return 1;
     }
 
     OutputTarget out;
     char why[OUTPUT_WHY_BYTES];
-    if (!output_open(o.out, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
+    const OutputNotThis not_the_input{o.in, input.device, input.inode};
+    if (!output_open(o.out, &not_the_input, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
     output_abandon_on_signals(out);
 
     const bool once_through = o.seconds < 0;
@@ -230,7 +243,7 @@ int main(int argc, char** argv) {
     uint32_t keep = wanted;
     if (out.kind == OutputKind::STREAM) {
         if (!measure_once_through(image, samples_per_tick, wanted, once_through, keep)) {
-            return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+            return refused(o.in);
         }
         declared = keep;
     }
@@ -244,14 +257,14 @@ int main(int argc, char** argv) {
     if (!snd_load_module(image.bytes, image.size)) {
         snd_stop();
         output_abandon(out);
-        return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+        return refused(o.in);
     }
 
     song_watch_begin(watch);
     snd_tick_observer.store(watch_tick);
     snd_start(TICKS_PER_SECOND);
 
-    const bool progress = isatty(STDERR_FILENO) != 0;
+    const bool progress = plat_is_terminal(PLAT_STDERR);
     // The display follows the wall clock: a render runs far faster than real time.
     int64_t next_progress = now_ns();
     bool ok = true;

@@ -38,7 +38,7 @@ done
 python=/usr/bin/python3
 "$python" -c 'import selenium, websocket, numpy, PIL' 2>/dev/null || {
     echo "web_test.sh: $python cannot import selenium, websocket, numpy and PIL (Debian packages" \
-        "python3-selenium, python3-websocket, python3-numpy, python3-pil: scripts/install-deps.sh installs them)" >&2
+        "python3-selenium, python3-websocket, python3-numpy, python3-pil: scripts/install-deps.sh test installs them)" >&2
     exit 1
 }
 mkdir -p "$out"
