@@ -3,8 +3,8 @@
 # from outside, as a viewer would: the window grabbed at 60 frames a second
 # and the sound server's monitor recorded by one ffmpeg process, on one clock.
 #
-#   scripts/sync-meter.sh [--server pulseaudio|pipewire] [--browser] [--site DIR]
-#                         [--demo PROGRAM] [--build DIR] [--seconds N] [--keep DIR]
+#   scripts/sync-meter.sh [--server pulseaudio|pipewire] [--browser] [--engine E]
+#                         [--site DIR] [--demo PROGRAM] [--build DIR] [--seconds N] [--keep DIR]
 #
 # Runs on a private X server and a private sound server (tests/with-display.sh,
 # tests/sound-server/private-server.sh). First flashclick calibrates the chain
@@ -12,8 +12,11 @@
 # orders 0 to 5) in the same place and tools/syncmeter/sync_offsets.py reports
 # picture minus sound per beat, less the chain's own offset, the gaps in the
 # sound, and how often the picture changes in each order.
-# --browser measures the page instead: Chromium on the display (not headless,
-# software WebGL), full screen, started with a real click; the sound then plays
+# --browser measures the page instead: in Chromium, or in the --engine named
+# (chromium, firefox or webkit: Firefox ESR, or WebKitGTK's MiniBrowser), on
+# the display (not headless, software WebGL), full screen, started with a real
+# click; the page's console lines (the frames a second per order, the audio
+# context's clocks) are reported after the figures; the sound then plays
 # the whole demo by default (150 s), and the time from the click to the song's
 # first sound and the page's own frame rate per order are reported too. --site
 # is the folder served (default: the page's site folder in build-web/).
@@ -30,7 +33,8 @@ keep=""
 browser=0
 site=""
 seconds=""
-usage() { sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; }
+engine=chromium
+usage() { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; }
 needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -41,6 +45,7 @@ while [ $# -gt 0 ]; do
     --site) needs "$@"; site=$2; shift 2 ;;
     --seconds) needs "$@"; seconds=$2; shift 2 ;;
     --browser) browser=1; shift ;;
+    --engine) needs "$@"; engine=$2; shift 2 ;;
     --inside) inside=1; shift ;;
     --help | -h) usage; exit 0 ;;
     *) echo "sync-meter: unknown argument $1 (try --help)" >&2; exit 1 ;;
@@ -50,12 +55,15 @@ done
 [ -n "$site" ] || site="$root/build-web/site"
 [ -n "$seconds" ] || { [ "$browser" -eq 1 ] && seconds=150 || seconds=42; }
 case "$server" in pulseaudio | pipewire) ;; *) echo "sync-meter: --server: pulseaudio or pipewire, not $server" >&2; exit 1 ;; esac
+case "$engine" in chromium | firefox | webkit) ;; *) echo "sync-meter: --engine: chromium, firefox or webkit, not $engine" >&2; exit 1 ;; esac
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 20 ] || { echo "sync-meter: --seconds: a whole number of at least 20, not $seconds" >&2; exit 1; }
 
 if [ -z "${inside:-}" ]; then
     needed=(libpulse-dev pulseaudio pulseaudio-utils ffmpeg xdotool)
     [ "$server" = pipewire ] && needed+=(pipewire pipewire-pulse wireplumber dbus-daemon)
-    [ "$browser" -eq 1 ] && needed+=(chromium)
+    if [ "$browser" -eq 1 ]; then
+        case "$engine" in chromium) needed+=(chromium) ;; firefox) needed+=(firefox-esr) ;; webkit) needed+=(libwebkit2gtk-4.1-0) ;; esac
+    fi
     missing=()
     for p in "${needed[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -74,7 +82,7 @@ if [ -z "${inside:-}" ]; then
     # A 640 x 480 screen: the page, full screen, covers exactly the place of
     # flashclick's window and the demo's.
     exec "$root/tests/with-display.sh" --screen 640x480 "$0" --inside --server "$server" --demo "$demo" \
-        --build "$build" --seconds "$seconds" --site "$site" ${keep:+--keep "$keep"} \
+        --build "$build" --seconds "$seconds" --site "$site" --engine "$engine" ${keep:+--keep "$keep"} \
         $([ "$browser" -eq 1 ] && echo --browser)
 fi
 
@@ -155,15 +163,40 @@ if [ "$browser" -eq 0 ]; then
     demo_place=$(window_at "^Glimmerfall by Brindlemoor\$") || die "the demo: no window within 30 s: $(tail -n 2 "$work/demo.log")"
     [ "$demo_place" = "$place" ] || die "the demo's window is at $demo_place, flashclick's was at $place"
 else
-    echo "sync-meter: $server: the page in $site, $seconds s" >&2
+    echo "sync-meter: $server: the page in $site, in $engine, $seconds s" >&2
     port=$("$python" "$root/web/test/free_port.py" 8700)
     python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >"$work/http.log" 2>&1 &
     pids+=($!)
-    set_page_chromium_flags "$work/profile"
-    # In a process group of its own, so that its helpers go with it.
-    setsid chromium "${page_chromium_flags[@]}" "http://127.0.0.1:$port/index.html" >"$work/chromium.log" 2>&1 &
+    url="http://127.0.0.1:$port/index.html"
+    # In a process group of its own, so that its helpers go with it; its
+    # console (and whatever else it says) in $work/browser.log.
+    case "$engine" in
+    chromium)
+        set_page_chromium_flags "$work/profile"
+        setsid chromium "${page_chromium_flags[@]}" "$url" >"$work/browser.log" 2>&1 &
+        ;;
+    firefox)
+        mkdir -p "$work/profile"
+        cat >"$work/profile/user.js" <<'EOF'
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("devtools.console.stdout.content", true);
+EOF
+        HOME="$work/home" setsid firefox-esr --kiosk --width 640 --height 480 --no-remote --profile "$work/profile" "$url" >"$work/browser.log" 2>&1 &
+        ;;
+    webkit)
+        minibrowser=$(ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser 2>/dev/null | head -n 1)
+        [ -n "$minibrowser" ] || die "no MiniBrowser (Debian package libwebkit2gtk-4.1-0)"
+        HOME="$work/home" setsid "$minibrowser" --full-screen --enable-write-console-messages-to-stdout=true "$url" \
+            >"$work/browser.log" 2>&1 &
+        ;;
+    esac
     browser_pid=$!
-    page_place=$(window_at "^Glimmerfall by Brindlemoor") || die "chromium: no window within 30 s: $(tail -n 2 "$work/chromium.log")"
+    page_place=$(window_at "Glimmerfall by Brindlemoor") || die "$engine: no window within 30 s: $(tail -n 2 "$work/browser.log")"
     [ "$page_place" = "$place" ] || die "the page's window is at $page_place, flashclick's was at $place"
     # Clicks until the page makes a sound stream: before the page is ready a
     # click does nothing. The click that started it is the split.
@@ -172,7 +205,7 @@ else
         split=$(date +%s.%N)
         xdotool mousemove 320 240 click 1
         for _ in $(seq 20); do stream_playing && break 2; sleep 0.1; done
-        [ "$attempt" -lt 30 ] || die "the page made no sound after 30 clicks: $(grep -m 1 -i 'error' "$work/chromium.log")"
+        [ "$attempt" -lt 30 ] || die "the page made no sound after 30 clicks: $(grep -m 1 -i 'error' "$work/browser.log")"
     done
     # The pointer leaves the picture, as a viewer's hand would.
     xdotool mousemove 639 479
@@ -188,7 +221,7 @@ kill -TERM "$grab"
 wait "$grab"
 echo "sync-meter: load (1, 5, 15 min) $(load) at the end" >&2
 if [ "$browser" -eq 1 ]; then
-    grep -o '"glimmerfall: [^"]*"' "$work/chromium.log" | tr -d '"' >"$work/page.txt"
+    grep -o 'glimmerfall: [^"]*' "$work/browser.log" >"$work/page.txt"
     kill -TERM -- "-$browser_pid" 2>/dev/null
 else
     kill -TERM "${pids[-1]}" 2>/dev/null

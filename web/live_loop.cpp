@@ -45,6 +45,7 @@ void report_order(double now) {
     std::printf("glimmerfall: order %d: %d frames in %.1f s, %.1f a second; %d gaps in the sound so far\n",
                 counted_order, order_frames, (now - order_began_ms) / 1000,
                 order_frames * 1000 / (now - order_began_ms), web_audio_gaps());
+    web_audio_say_clocks();
 }
 
 // The order the frame about to be drawn shows: the one heard when it is seen.

@@ -67,15 +67,46 @@ EM_JS(double, js_audio_next_start, (), {
 });
 
 // Microseconds from now until the sound at `start` on the context's clock is
-// heard, as the context itself tells: the moment its output plays a given
-// sample of its clock (getOutputTimestamp), or else its latency.
+// heard. Each engine's clocks tell it differently (docs/browsers.md):
+// Chromium's output timestamp (getOutputTimestamp) gives the moment its
+// output plays a sample of its clock; Firefox's stamp leaves out the output
+// latency it reports, so it would have the sound heard as it is queued;
+// WebKitGTK's stamp runs at about twice the speed of performance.now(), so
+// it dates the sound seconds ahead, and it reports no output latency. So a
+// stamp counts only when it dates a moment of the last second, and never
+// sooner than the context's own latency says; and where the context reports
+// no output latency, the sound server's share is taken as measured.
 EM_JS(double, js_audio_heard_in_us, (double start), {
+    const UNREPORTED_OUTPUT_S = 0.055;  // WebKitGTK's, on PulseAudio and PipeWire alike
+    const STAMP_AGE_MS = 1000;
     const context = Module.glimmerAudio.context;
+    const now = performance.now();
+    const output = context.outputLatency > 0 ? context.outputLatency
+                                             : (context.baseLatency || 0) + UNREPORTED_OUTPUT_S;
+    const by_latency_ms = (start - context.currentTime + output) * 1000;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
-        return (stamp.performanceTime + (start - stamp.contextTime) * 1000 - performance.now()) * 1000;
-    const latency = context.outputLatency || context.baseLatency || 0;
-    return (start - context.currentTime + latency) * 1e6;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0 && stamp.performanceTime <= now &&
+        now - stamp.performanceTime < STAMP_AGE_MS) {
+        const by_stamp_ms = stamp.performanceTime + (start - stamp.contextTime) * 1000 - now;
+        return Math.max(by_stamp_ms, by_latency_ms) * 1000;
+    }
+    return by_latency_ms * 1000;
+});
+
+EM_JS(double, js_audio_current_time, (), { return Module.glimmerAudio.context.currentTime; });
+
+// What the context's clocks say now, on the console, for measurement: its
+// time, its output timestamp and its latencies against performance.now(),
+// and when the page takes the sound of the clock's present to be heard.
+EM_JS(void, js_audio_say_clocks, (double heard_in_ms), {
+    const context = Module.glimmerAudio.context;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
+    const ms = (seconds) => (seconds === undefined ? "none" : (seconds * 1000).toFixed(1));
+    const at = (moment) => (moment === undefined ? "none" : moment.toFixed(1));
+    console.log("glimmerfall: clocks at " + performance.now().toFixed(1) + " ms: currentTime " +
+                ms(context.currentTime) + ", output stamp " + ms(stamp.contextTime) + " at " +
+                at(stamp.performanceTime) + ", outputLatency " + ms(context.outputLatency) + ", baseLatency " +
+                ms(context.baseLatency) + "; its present heard in " + heard_in_ms.toFixed(1) + " ms");
 });
 
 // Queues `samples` floats at `samples_at` (the heap) to start at `start`.
@@ -218,3 +249,8 @@ const uint8_t* web_audio_log() { return played.data(); }
 int32_t web_audio_log_bytes() { return played_bytes; }
 int32_t web_audio_callbacks() { return callbacks; }
 int32_t web_audio_gaps() { return js_audio_gaps(); }
+
+void web_audio_say_clocks() {
+    if (playing == 0) return;
+    js_audio_say_clocks(js_audio_heard_in_us(js_audio_current_time()) / 1000);
+}

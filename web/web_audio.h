@@ -13,8 +13,9 @@
 // queue would go on playing after the end.
 //
 // Each buffer's start is known on the audio context's clock, and the context
-// says when its clock is heard (getOutputTimestamp, else its output latency),
-// so the heard-position record learns with each buffer when it will be heard.
+// says when its clock is heard (getOutputTimestamp, and its output latency:
+// each engine says it differently), so the heard-position record learns with
+// each buffer when it will be heard.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,9 @@ int32_t web_audio_playing();
 // Mixes and queues buffers until the queue is full again; the frame loop
 // calls it every turn (a timer does too).
 void web_audio_fill();
+
+// Says on the console what the audio context's clocks say now.
+void web_audio_say_clocks();
 
 // Forgets the buffers kept and the counts, before another run.
 void web_audio_forget();
