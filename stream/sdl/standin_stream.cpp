@@ -21,7 +21,9 @@ int32_t stream_rate = 1;
 int32_t buffer_bytes = 0;
 uint64_t buffers_done = 0;  // the timer's thread's
 
-std::atomic<SDL_TimerID> timer{nullptr};
+// SDL_TimerID is a pointer in SDL 1.2 and a number in Emscripten's SDL:
+// value-initialised it means no timer in both.
+std::atomic<SDL_TimerID> timer{SDL_TimerID{}};
 std::atomic<bool> running{false};
 std::atomic<int32_t> device_calls{0};
 
@@ -73,7 +75,7 @@ void standin_stream_start(int32_t rate, int32_t buffer_samples, int32_t bytes_pe
 
 void standin_stream_stop() {
     stop_callbacks();
-    if (SDL_TimerID id = timer.exchange(nullptr); id != nullptr) SDL_RemoveTimer(id);
+    if (SDL_TimerID id = timer.exchange(SDL_TimerID{}); id != SDL_TimerID{}) SDL_RemoveTimer(id);
 }
 
 bool standin_stream_give_way() {
