@@ -26,6 +26,7 @@ from free_port import free_port
 from selenium_browser import SeleniumBrowser
 
 DRIVER_SECONDS = 30
+SCRIPT_ANSWER_SECONDS = 15
 MINIBROWSER_PLACES = "/usr/lib/*/webkit2gtk-4.1/MiniBrowser"
 CONSOLE = "window.glimmerConsole || []"
 
@@ -73,7 +74,10 @@ class WebKit(SeleniumBrowser):
         if not webgl:
             options.add_argument("--enable-webgl=false")
         options.page_load_strategy = "eager"
-        RemoteConnection.set_timeout(COMMAND_SECONDS)
+        # Now and then, just after a page loads, WebKitWebDriver leaves a
+        # script unanswered until the command's time runs out, and answers the
+        # next one at once: a short time lets the waits ask again.
+        RemoteConnection.set_timeout(SCRIPT_ANSWER_SECONDS)
         try:
             self.driver = webdriver.Remote(command_executor=address, options=options)
         except WebDriverException as error:
