@@ -8,6 +8,7 @@ Prints one line per check, each named by its engine, and a total; exit status
 import argparse
 import base64
 import io
+import itertools
 import os
 import sys
 import time
@@ -17,7 +18,7 @@ import numpy as np
 from PIL import Image
 from selenium.webdriver.common.keys import Keys
 
-from browser import ENGINES, one_line, start
+from browser import ENGINES, BrowserError, one_line, start
 
 CAPTION = "Glimmerfall by Brindlemoor"
 # Levels, in any channel, by engine: WebKitGTK's WebGL lights some faces
@@ -165,8 +166,15 @@ def live(browser, args):
     browser.evaluate('(() => { const controls = document.getElementById("controls"); window.controls_seen = [];'
                      ' new MutationObserver(() => window.controls_seen.push(controls.hidden))'
                      '.observe(controls, {attributes: true, attributeFilter: ["hidden"]}); return true; })()')
-    browser.move_pointer("canvas", 80, -60)
-    browser.wait_for("window.controls_seen.includes(false)", 60, "the controls while the pointer moves")
+    # (A move a busy browser lets pass unseen is made again, a little aside.)
+    moved = time.monotonic()
+    for step in itertools.count():
+        browser.move_pointer("canvas", 80 + step % 2 * 10, -60)
+        if browser.evaluate("window.controls_seen.includes(false)"):
+            break
+        if time.monotonic() - moved > 60:
+            raise BrowserError("the controls while the pointer moves: not shown within 60 s")
+        time.sleep(1)
     browser.wait_for("window.controls_seen.lastIndexOf(true) > window.controls_seen.indexOf(false)"
                      f" && !({SHOWN.format('fullscreen')})", 60, "the controls gone when the pointer rests")
     check(True, "the full-screen button shows while the pointer moves, and only then")
