@@ -12,6 +12,9 @@
 
 namespace {
 
+// What CMake leaves in every build folder, and an install never has.
+constexpr const char* BUILD_TREE_MARK = "CMakeCache.txt";
+
 bool is_bare(const char* name) { return std::strchr(name, '/') == nullptr; }
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -24,6 +27,8 @@ std::string demo_data_folder() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || program.empty()) return "";
+    // A build tree keeps the data files it generates beside its programs.
+    if (exists((program.parent_path() / BUILD_TREE_MARK).string())) return program.parent_path().string();
     return (program.parent_path() / GLIM_DATA_FROM_BIN).lexically_normal().string();
 }
 

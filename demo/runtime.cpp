@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,7 @@
 namespace {
 
 constexpr size_t MODULE_IMAGE_BYTES = 100000;  // bytes past this are never read
-constexpr const char* MESH_FILES[DEMO_MESH_COUNT] = {"kuutio.dump", "pallo.dump", "piikit.dump",
-                                                     "ratas.dump"};
+static_assert(std::size(DEMO_MESH_FILES) == DEMO_MESH_COUNT);
 constexpr const char* CAPTION = "Glimmerfall by Brindlemoor";
 constexpr int DEPTH = 32;
 constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
@@ -135,7 +135,7 @@ int32_t demo_open_display(bool windowed) {
 
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
-        const std::string path = demo_data_path(MESH_FILES[i]);
+        const std::string path = demo_data_path(DEMO_MESH_FILES[i]);
         if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
         // mend: name the file and go on without it; an empty mesh draws nothing.
         std::fprintf(stderr, "%s: %s: missing or refused; going on without it\n", program_name, path.c_str());

@@ -297,6 +297,13 @@ for f in "$demo" "$modrender" "$capture" "$song" "$build"/{kuutio,pallo,piikit,r
 done
 [ -n "${DISPLAY:-}" ] || { echo "fault_matrix: no DISPLAY; run it under tests/with-display.sh" >&2; exit 1; }
 mkdir -p "$work/results"
+# The programs are run as copies outside the build tree: there they would find
+# the build's own data files, where the cases take one away.
+mkdir -p "$work/bin"
+cp "$demo" "$modrender" "$capture" "$work/bin/"
+demo=$work/bin/glimmerfall
+modrender=$work/bin/modrender
+capture=$work/bin/glimmerfall-capture
 
 # Each demo run keeps one core busy drawing; more runs than cores only slow
 # every one of them down.
