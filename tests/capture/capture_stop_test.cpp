@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,32 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+// The frame numbers of the pictures in `dir`, ascending.
+std::vector<long> frames_in(const std::string& dir) {
+    std::vector<long> frames;
+    std::error_code ignored;
+    for (fs::directory_iterator it(dir, ignored), end; it != end; it.increment(ignored))
+        frames.push_back(std::stol(it->path().filename().string()));
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// The frames the stop line names: "(frames 0 to 40, 62 to 80 and 95)".
+std::vector<long> frames_named(const std::string& line) {
+    std::vector<long> frames;
+    const std::regex list(R"(\((frames?) ([0-9 ,toand]+)\))");
+    std::smatch found;
+    if (!std::regex_search(line, found, list)) return frames;
+    const std::string runs = found[2];
+    const std::regex run(R"(([0-9]+)( to ([0-9]+))?)");
+    for (std::sregex_iterator it(runs.begin(), runs.end(), run), end; it != end; ++it) {
+        const long first = std::stol((*it)[1]);
+        const long last = (*it)[3].matched ? std::stol((*it)[3]) : first;
+        for (long k = first; k <= last; ++k) frames.push_back(k);
+    }
+    return frames;
+}
+
 class CaptureStopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +186,10 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
             std::string::npos)
             << err[0];
         EXPECT_NE(err[0].find("removed the unfinished " + out + "/a.mp4"), std::string::npos) << err[0];
+        // The frames it names are those kept, holes and all, as many as it
+        // says were recorded.
+        EXPECT_EQ(frames_named(err[0]), frames_in(out + "/frames")) << err[0];
+        EXPECT_NE(err[0].find("after " + std::to_string(frames) + " of "), std::string::npos) << err[0];
         // Only the pictures, and a file that was there before, unchanged.
         EXPECT_EQ(count_files(out), c.wav_was_there ? 2u : 1u) << c.name;
         if (c.wav_was_there) {

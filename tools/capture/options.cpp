@@ -147,17 +147,30 @@ bool parse_segment(std::string_view text, int32_t* k, int32_t* n) {
            *k <= *n && *n <= CAPTURE_MAX_SEGMENTS;
 }
 
-bool parse_positions(std::string_view text, std::vector<int32_t>* positions) {
+template <typename T>
+void sort_unique(std::vector<T>* values) {
+    std::sort(values->begin(), values->end());
+    values->erase(std::unique(values->begin(), values->end()), values->end());
+}
+
+// Song positions and moments of the song, by commas, in any order.
+bool parse_pictures(std::string_view text, std::vector<int32_t>* positions, std::vector<int64_t>* moments) {
     while (true) {
         const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
         int32_t p = 0;
-        if (!parse_count(text.substr(0, comma), &p)) return false;
-        positions->push_back(p);
+        int64_t us = 0;
+        if (parse_count(item, &p))
+            positions->push_back(p);
+        else if (capture_parse_moment(std::string(item), &us))
+            moments->push_back(us);
+        else
+            return false;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
-    std::sort(positions->begin(), positions->end());
-    positions->erase(std::unique(positions->begin(), positions->end()), positions->end());
+    sort_unique(positions);
+    sort_unique(moments);
     return true;
 }
 
@@ -214,8 +227,8 @@ bool check(const CaptureOptions& o, const RangeText& range, std::string* error) 
     };
     const std::string end =
         ": past the end: the demo ends at position " + std::to_string(CAPTURE_LAST_POSITION);
-    if (!o.png_dir.empty() && o.at.empty()) return fail("--png: needs --at with the positions");
-    if (o.png_dir.empty() && !o.at.empty()) return fail("--at: needs --png with the folder");
+    if (!o.png_dir.empty() && !capture_has_at(o)) return fail("--png: needs --at with the positions");
+    if (o.png_dir.empty() && capture_has_at(o)) return fail("--at: needs --png with the folder");
     if (o.from_us == CAPTURE_NO_TIME && o.from > CAPTURE_LAST_POSITION)
         return fail("--from " + range.from + end);
     if (!o.at.empty() && o.at.back() > CAPTURE_LAST_POSITION)
@@ -237,6 +250,10 @@ bool check(const CaptureOptions& o, const RangeText& range, std::string* error) 
         return fail("--at " + std::to_string(o.at.front()) + ": lies before --from " + range.from);
     if (!o.at.empty() && !range.to.empty() && !to_is_time && o.at.back() > o.to)
         return fail("--at " + std::to_string(o.at.back()) + ": lies after --to " + range.to);
+    if (!o.at_us.empty() && from_is_time && o.at_us.front() < o.from_us)
+        return fail("--at " + capture_moment_name(o.at_us.front()) + ": lies before --from " + range.from);
+    if (!o.at_us.empty() && to_is_time && o.at_us.back() > o.to_us)
+        return fail("--at " + capture_moment_name(o.at_us.back()) + ": lies after --to " + range.to);
     if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() && o.video_path.empty() &&
         o.contact_sheet_path.empty() && o.frame_hashes_path.empty() && !o.timing)
         return fail(
@@ -296,8 +313,10 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             const char* v = p.value_of(arg);
             ok = v != nullptr;
             o.at.clear();
-            if (ok && !parse_positions(v, &o.at))
-                ok = p.fail(std::string("--at ") + v + ": not a list of song positions like 600,799");
+            o.at_us.clear();
+            if (ok && !parse_pictures(v, &o.at, &o.at_us))
+                ok = p.fail(std::string("--at ") + v +
+                            ": not a list of song positions and moments like 600,799,20s,1:05.5");
         } else if (arg == "--png") {
             ok = p.text(arg, &o.png_dir);
         } else if (arg == "--every-frame") {
@@ -363,6 +382,17 @@ int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps) {
     // for any moment under 999 minutes.
     const int64_t divisor = CAPTURE_US_PER_SECOND * fps.den;
     return (microseconds * fps.num + divisor - 1) / divisor;
+}
+
+std::string capture_moment_name(int64_t microseconds) {
+    std::string text = std::to_string(microseconds / CAPTURE_US_PER_SECOND);
+    const int64_t fraction = microseconds % CAPTURE_US_PER_SECOND;
+    if (fraction != 0) {
+        std::string digits = std::to_string(CAPTURE_US_PER_SECOND + fraction).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text + "s";
 }
 
 std::string capture_moment_text(int64_t microseconds) {
