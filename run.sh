@@ -1,15 +1,38 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds the demo and runs it.
-#   ./run.sh                in a 640 x 480 window
+# Installs what the demo needs (through sudo when not root), builds it and runs it.
+#   ./run.sh                in a 640 x 480 window (Escape ends it)
 #   ./run.sh --fullscreen   full screen
-# Without a display it records the whole demo to glimmerfall.mp4 instead.
+#   ./run.sh --help         this text
+# Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it records the
+# whole demo, picture and sound, to glimmerfall.mp4 instead.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
 
+usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+fullscreen=no
+for arg in "$@"; do
+    case "$arg" in
+    --help | -h) usage; exit 0 ;;
+    --fullscreen) fullscreen=yes ;;
+    *) echo "run.sh: unknown argument $arg (see --help)" >&2; exit 1 ;;
+    esac
+done
+headless=no
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    headless=yes
+fi
+
+./scripts/install-deps.sh run
+# A first configuration leaves out the tests and benchmarks, whose libraries
+# only ./test.sh installs; a build folder configured before keeps its choice.
+options=()
+[ -f build/CMakeCache.txt ] || options=(-DGLIMMER_TESTS=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+targets=(glimmerfall song_files glim_meshes)
+[ "$headless" = no ] || targets+=(glimmerfall-capture)
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
+
+if [ "$headless" = yes ]; then
     # No screen to show it on: record the whole demo instead, with its sound,
     # in a private X server.
     echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): recording the demo to a video instead." >&2
@@ -20,7 +43,7 @@ fi
 
 # The demo opens its data files by bare name, beside it in build/.
 cd build
-if [ "${1:-}" = "--fullscreen" ]; then
+if [ "$fullscreen" = yes ]; then
     exec ./glimmerfall
 else
     exec ./glimmerfall w

@@ -12,11 +12,11 @@ started=$SECONDS
 step() { printf 'test.sh: %s (at %d:%02d)\n' "$1" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) >&2; }
 
 step "installing what is missing"
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 jobs=$(nproc)
 
 step "the normal build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_TESTS=ON
 cmake --build build -j"$jobs"
 step "its tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
@@ -29,7 +29,7 @@ web=$!
 trap 'kill -TERM -- "-$web" 2>/dev/null || true' EXIT
 
 step "the ASan+UBSan build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON -DGLIMMER_TESTS=ON
 cmake --build build-asan -j"$jobs"
 step "its tests"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -7,16 +7,17 @@
 # from the same run of this script, so the machine's load of the moment
 # applies to all programs alike; the ratios are the result.
 #
-#   bench/compare_players.sh [--before COMMIT] [--readme FILE] [BUILD_DIR]
+#   bench/compare_players.sh [--before COMMIT] [--page [FILE]] [BUILD_DIR]
 #   bench/compare_players.sh --help
 #
 # BUILD_DIR (default: build) holds the modrender and plain_writer measured.
 #   --before COMMIT  builds modrender at COMMIT of this repository (a scratch
 #                    worktree, removed afterwards) and times it in the same
 #                    runs: a before / after column
-#   --readme FILE    also puts the tables into FILE (README.md), in place of
-#                    what stands between its "compare_players: begin" and
-#                    "compare_players: end" comment lines
+#   --page [FILE]    also puts the tables into FILE (docs/performance.md
+#                    unless a file is named), in place of what stands between
+#                    its "compare_players: begin" and "compare_players: end"
+#                    comment lines; --readme is another name for it
 #
 # Environment:
 #   RENDER_SECONDS  length of the fixed renders (default 60)
@@ -28,7 +29,7 @@
 # It asks nothing and never fails on a time: a failure means a program or a
 # tool failed. The report's first line names the commit measured (and
 # whether its tree had changes), the machine's cores and its load average at
-# the start and the end, so a table in README says what it describes.
+# the start and the end, so a table in docs/performance.md says what it describes.
 #
 # Two kinds of render per module: RENDER_SECONDS seconds, and the whole song
 # as each player plays it once through (their lengths are listed; they agree
@@ -61,7 +62,11 @@ before_commit="" readme="" build_arg=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --before) [ $# -ge 2 ] || fail "--before needs a commit"; before_commit=$2; shift 2 ;;
-    --readme) [ $# -ge 2 ] || fail "--readme needs a file"; readme=$2; shift 2 ;;
+    --page | --readme)
+        readme=$root/docs/performance.md
+        if [ $# -ge 2 ] && [ -f "$2" ]; then readme=$2; shift; fi
+        shift
+        ;;
     -*) fail "unknown option $1 (see --help)" ;;
     *) [ -z "$build_arg" ] || fail "one build folder only (see --help)"; build_arg=$1; shift ;;
     esac
@@ -293,7 +298,7 @@ print("| **highest** | " + " | ".join(f"**{max(r[5][i] for r in rows) / 1024:.1f
 EOF
 cat "$report"
 
-# README's copy: the lines between the two markers give way to this report.
+# The page's copy: the lines between the two markers give way to this report.
 if [ -n "$readme" ]; then
     python3 - "$readme" "$report" <<'EOF'
 import sys

@@ -52,7 +52,7 @@ if [ "${GLIM_PACKAGE_TEST_INSIDE:-}" != 1 ]; then
     done
     [ "$(id -u)" -eq 0 ] || fail "needs root: debootstrap, chroot and mounts"
     for tool in debootstrap lintian dpkg-shlibdeps unshare xdotool Xvfb; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh test installs it)"
     done
 fi
 

@@ -24,7 +24,11 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A first configuration leaves out the tests and benchmarks (their libraries
+# come with ./test.sh); a build folder configured before keeps its choice.
+options=()
+[ -f build/CMakeCache.txt ] || options=(-DGLIMMER_TESTS=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build build -j"$jobs" --target song_files glim_meshes
 
 # em++ -O2 runs its JavaScript optimiser on Node with acorn, which Debian

@@ -72,7 +72,7 @@ for f in "$build/glimmerfall" "$build/modrender" "$song" "$build"/{kuutio,pallo,
     [ -f "$f" ] || fail "missing $f (the build makes it)"
 done
 for program in parec pactl; do
-    command -v "$program" >/dev/null || fail "$program is not installed (scripts/install-deps.sh installs it)"
+    command -v "$program" >/dev/null || fail "$program is not installed (scripts/install-deps.sh test installs it)"
 done
 # The first python3 on PATH may be one without numpy (a pyenv shim, say).
 python=$(python_with_numpy)

@@ -30,7 +30,7 @@ esac
 python=/usr/bin/python3
 "$python" -c 'import selenium, numpy, PIL' 2>/dev/null || {
     echo "web_test.sh: $python cannot import selenium, numpy and PIL (Debian packages python3-selenium," \
-        "python3-numpy, python3-pil: scripts/install-deps.sh installs them)" >&2
+        "python3-numpy, python3-pil: scripts/install-deps.sh test installs them)" >&2
     exit 1
 }
 mkdir -p "$out"
