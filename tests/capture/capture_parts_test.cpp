@@ -449,6 +449,7 @@ TEST(ReportTest, ProgressBarShowsFramesElapsedAndTimeLeft) {
     EXPECT_EQ(Progress::bar_text(0, 200, 0.0),
               "[..............................] 0/200 frames, 0:00 elapsed, ? left");
     EXPECT_EQ(Progress::summary_text(1500, 60.0), "1500 frames in 1:00 (25.0 frames a second)");
+    EXPECT_EQ(Progress::summary_text(1, 2.0), "1 frame in 0:02 (0.5 frames a second)");
 }
 
 TEST(ReportTest, MedianOfOddAndEvenCounts) {

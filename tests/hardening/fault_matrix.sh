@@ -280,7 +280,7 @@ case_capture_broken_mesh() {
     setup "$d"
     make_mesh bad-indices "$build/ratas.dump" "$d/ratas.dump"
     run_env="" run_program "$d" 300 end "$capture" --png pictures --at 100
-    check "$d" capture_broken_mesh 0 'glimmerfall-capture: ratas.dump: missing or refused; going on without it // glimmerfall-capture: [0-9]+ frames in .*' '(glimmerfall|glimmerfall-capture)'
+    check "$d" capture_broken_mesh 0 'glimmerfall-capture: ratas.dump: missing or refused; going on without it // glimmerfall-capture: [0-9]+ frames? in .*' '(glimmerfall|glimmerfall-capture)'
 }
 
 # ---- driver ---------------------------------------------------------------

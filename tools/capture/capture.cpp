@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +36,12 @@
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/inputs.h"
 #include "tools/capture/interrupt.h"
+#include "tools/capture/join_pieces.h"
 #include "tools/capture/offscreen.h"
 #include "tools/capture/output_files.h"
 #include "tools/capture/parallel.h"
 #include "tools/capture/picture.h"
+#include "tools/capture/piece_record.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/segments.h"
 #include "tools/capture/song_course.h"
@@ -149,6 +153,7 @@ private:
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
+    uint64_t song_hash_ = 0;  // of the song's bytes
     const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : segments_default_jobs();
     int64_t recorded_ = 0;          // frames recorded so far
     int64_t pictures_written_ = 0;  // --png files, kept whatever happens
@@ -196,6 +201,15 @@ bool song_readable(const std::string& song) {
                                         (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
 }
 
+// XXH64 of the song's bytes, for the record each piece of a segment keeps.
+bool song_hash(const std::string& path, uint64_t* hash) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return false;
+    *hash = frame_hash(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
 bool Capture::start_demo() {
     if (!song_readable(o_.song)) return false;
     // The capture never plays through a sound card; the dummy driver keeps
@@ -214,6 +228,8 @@ bool Capture::start_demo() {
     // demo_start names the file or part that failed itself.
     if (demo_start(demo) == 0) return false;
     demo_started_ = true;
+    if (!song_hash(demo_data_path(o_.song.c_str()), &song_hash_))
+        return report(o_.song, std::strerror(errno));
     // The window stays 640 x 480; a larger frame is drawn off screen. At
     // scale 1 the window itself is drawn into, exactly as the demo does.
     std::string error;
@@ -464,6 +480,8 @@ int Capture::run_frames() {
         const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0 : segments_threads();
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.preset,
                                                 o_.segments > 0 ? video_out_ : "", threads);
+        if (o_.segments > 0)
+            video_->set_comment(piece_record_text(piece_record_of(o_, song_hash_, o_.segment, o_.segments)));
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
@@ -505,28 +523,20 @@ int Capture::run_segments() {
                                     " places to cut, not " + std::to_string(wanted)),
                1;
 
+    std::vector<std::string> pieces;
+    std::string what;
+    if (joining && !join_order_pieces(o_, song_hash_, parts, &pieces, &what, &error))
+        return report(what, error), failed();
+
     // The sound of the whole range, once, mixed without drawing.
     bool ok = end_sound(span.last + 1);
     last_drawn_ = span.first - 1;
     const std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
     if (!(ok && copy_sound(sound, span.last + 1))) return failed();
 
-    std::vector<std::string> pieces;
     std::vector<std::string> hashes;
     Progress progress(stderr, isatty(STDERR_FILENO) != 0, frames);
     if (joining) {
-        pieces = o_.join;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            int64_t count = 0;
-            const int64_t want = parts[i].last - parts[i].first + 1;
-            if (!parallel_count_frames(pieces[i], &count, &error)) return report(pieces[i], error), failed();
-            if (count != want)
-                return report(pieces[i], "holds " + std::to_string(count) + " frames, but segment " +
-                                             std::to_string(i + 1) + " of " + std::to_string(parts.size()) +
-                                             " has " + std::to_string(want) +
-                                             ": the pieces were made with other options"),
-                       failed();
-        }
         for (int64_t i = 0; i < frames; ++i) progress.frame_done();
     } else {
         const int32_t threads = segments_threads();

@@ -242,7 +242,8 @@ std::string list_entry(const std::string& path) {
 
 }  // namespace
 
-bool parallel_count_frames(const std::string& piece, int64_t* frames, std::string* error) {
+bool parallel_probe_piece(const std::string& piece, int64_t* frames, std::string* comment,
+                          std::string* error) {
     char name[] = "/tmp/glimmerfall-capture-count.XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0) {
@@ -251,17 +252,24 @@ bool parallel_count_frames(const std::string& piece, int64_t* frames, std::strin
     }
     close(fd);
     const std::string out = name;
-    const bool ran = run_tool("ffprobe",
-                              {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                               "stream=nb_read_packets", "-of", "csv=p=0", piece},
-                              out, out + ".log", error);
+    const bool ran =
+        run_tool("ffprobe",
+                 {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                  "stream=nb_read_packets:format_tags=comment", "-of", "default=noprint_wrappers=1", piece},
+                 out, out + ".log", error);
     std::ifstream in(out);
     long long count = -1;
-    const bool read = ran && static_cast<bool>(in >> count);
+    comment->clear();
+    const std::string packets = "nb_read_packets=";
+    const std::string tag = "TAG:comment=";
+    for (std::string line; ran && std::getline(in, line);) {
+        if (line.rfind(packets, 0) == 0) count = std::atoll(line.c_str() + packets.size());
+        if (line.rfind(tag, 0) == 0) *comment = line.substr(tag.size());
+    }
     std::remove(out.c_str());
     std::remove((out + ".log").c_str());
     if (!ran) return false;
-    if (!read) {
+    if (count < 0) {
         *error = "holds no video";
         return false;
     }

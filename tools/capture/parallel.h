@@ -31,8 +31,10 @@ struct SegmentJob {
 bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
                   int64_t* done, std::string* error);
 
-// The number of pictures in a piece's video, read by ffprobe without decoding.
-bool parallel_count_frames(const std::string& piece, int64_t* frames, std::string* error);
+// The number of pictures in a piece's video, read by ffprobe without
+// decoding, and the file's comment tag ("" when it has none).
+bool parallel_probe_piece(const std::string& piece, int64_t* frames, std::string* comment,
+                          std::string* error);
 
 // The pieces, in order, with their pictures copied as they are (ffmpeg's
 // concat demuxer) and `sound` encoded as the video's AAC track, into `out`:
