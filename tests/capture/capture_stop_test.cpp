@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "tests/capture/capture_run.h"
+#include "tools/capture/interrupt.h"
 
 extern char** environ;
 
@@ -197,6 +199,47 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
         }
         EXPECT_EQ(count_files(tmp), 0u) << "the working folder is left";
         EXPECT_TRUE(processes_naming(tmp).empty()) << "ffmpeg is still running";
+    }
+}
+
+// Early in the run too: waiting to open a FIFO named as an output that no
+// one reads, and while it starts up (the working folder made, the demo's
+// window and song not yet; by the time the signal comes, the one picture may
+// be drawn).
+TEST_F(CaptureStopTest, ASignalStopsItBeforeTheFirstFrame) {
+    const struct {
+        const char* moment;
+        int signal;
+        bool fifo;
+    } cases[] = {{"opening a FIFO", SIGTERM, true}, {"starting up", SIGINT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        ScratchDir dir("capture-early-stop");
+        const std::string tmp = dir.file("tmp");
+        fs::create_directories(tmp);
+        const std::string fifo = dir.file("fifo.wav");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        Running capture(c.fifo ? std::vector<std::string>{"--wav", fifo}
+                               : std::vector<std::string>{"--png", dir.file("shots"), "--at", "1800"},
+                        dir, tmp);
+        if (c.fifo) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        } else {
+            ASSERT_TRUE(wait_until([&] { return count_files(tmp) > 0; })) << "no working folder";
+        }
+        kill(capture.pid(), c.signal);
+        const int status = capture.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        const std::vector<std::string> err = lines_of(read_text(dir.file("err")));
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(
+            err.back().rfind(std::string("glimmerfall-capture: stopped by ") + interrupt_name(c.signal), 0),
+            0u)
+            << err.back();
+        EXPECT_EQ(count_files(tmp), 0u) << "the working folder is left";
+        // A folder it made stays only with the picture it says it kept.
+        EXPECT_EQ(fs::exists(dir.file("shots")), err.back().find("kept the 1 picture") != std::string::npos)
+            << err.back();
     }
 }
 

@@ -431,6 +431,11 @@ std::string frame_ranges(const std::vector<Segment>& runs) {
 // The one line after a signal: what is kept and what is not.
 int Capture::stopped(int signal) {
     progress_interrupt();
+    if (plan_.last < 0) {
+        std::fprintf(stderr, "glimmerfall-capture: stopped by %s before the first frame\n",
+                     interrupt_name(signal));
+        return 128 + signal;
+    }
     const Segment& span = plan_.span;
     // Each process records its frames in order from the first of its own.
     std::vector<Segment> kept = kept_;
@@ -461,9 +466,15 @@ int Capture::stopped(int signal) {
 }
 
 int Capture::run() {
-    const bool started = prepare_outputs() && start_demo();
-    // Everything that runs threads is started (llvmpipe's, SDL's), and they
-    // keep the signals blocked: from here on this thread takes them.
+    // No thread runs yet: a signal breaks an opening that waits (a FIFO
+    // named as an output, with no one reading it).
+    interrupt_allow();
+    const bool prepared = prepare_outputs();
+    interrupt_hold();
+    // Start-up opens no file that can block (capture_check_inputs); the
+    // threads it starts (llvmpipe's, SDL's) keep the signals blocked, and from
+    // then on this thread takes them.
+    const bool started = prepared && interrupt_signal() == 0 && start_demo();
     interrupt_allow();
     if (!started) return failed();
     choose_frames();
