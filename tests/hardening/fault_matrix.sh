@@ -283,6 +283,47 @@ case_capture_broken_mesh() {
     check "$d" capture_broken_mesh 0 'glimmerfall-capture: ratas.dump: missing or refused; going on without it // glimmerfall-capture: [0-9]+ frames? in .*' '(glimmerfall|glimmerfall-capture)'
 }
 
+# The capture's own: an output that is one of its data files, data files
+# that are FIFOs (whose opening would wait for a writer), and a FIFO output
+# no one reads, which SIGTERM must still stop.
+case_capture_output_is_the_song() {
+    local d=$work/capture_output_is_the_song
+    setup "$d"
+    cp "$d/tavrel2.mod" "$d/song.before"
+    run_env="" run_program "$d" 60 end "$capture" --wav tavrel2.mod
+    cmp -s "$d/tavrel2.mod" "$d/song.before" || echo 99 >"$d/status"  # the song was touched
+    check "$d" capture_output_is_the_song 1 'glimmerfall-capture: --wav tavrel2.mod: is the song \(tavrel2.mod\), which the capture reads; give another name' glimmerfall-capture
+}
+capture_fifo_case() {
+    local name=$1 file=$2 d=$work/$1
+    setup "$d"
+    rm "$d/$file"
+    mkfifo "$d/$file"
+    run_env="" run_program "$d" 60 end "$capture" --png pictures --at 100
+    [ ! -e "$d/pictures" ] || echo 98 >"$d/status"  # a folder left behind
+    check "$d" "$name" 1 "glimmerfall-capture: $file: not a plain file, so not read" glimmerfall-capture
+}
+case_capture_fifo_song() { capture_fifo_case capture_fifo_song tavrel2.mod; }
+case_capture_fifo_mesh() { capture_fifo_case capture_fifo_mesh kuutio.dump; }
+case_capture_fifo_output_stopped() {
+    local d=$work/capture_fifo_output_stopped
+    setup "$d"
+    mkfifo "$d/out.wav"
+    (
+        cd "$d" || exit 99
+        timeout -k 5 60 "$capture" --png pictures --at 100 --wav out.wav >out.txt 2>err.txt &
+        pid=$!
+        # The pictures' folder is made just before the outputs are opened.
+        for _ in $(seq 300); do [ -d pictures ] && break; sleep 0.1; done
+        sleep 1
+        kill -TERM "$(pgrep -P "$pid" | head -n 1)"  # $pid is timeout's
+        wait "$pid"
+        echo $? >status
+        [ ! -e pictures ] || echo 98 >status  # the empty folder left behind
+    )
+    check "$d" capture_fifo_output_stopped 143 'glimmerfall-capture: stopped by SIGTERM before the first frame' glimmerfall-capture
+}
+
 # ---- driver ---------------------------------------------------------------
 
 all_cases=$(declare -F | awk '{print $3}' | sed -n 's/^case_//p')
