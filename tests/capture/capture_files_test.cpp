@@ -296,7 +296,7 @@ TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
         {{"--song", FAST_SONG, "--video", FAST_SONG}, "--video " + FAST_SONG + ": is the song"},
         {{"--join", dir.file("piece.mp4"), "--video", dir.file("piece.mp4")},
          "--video " + dir.file("piece.mp4") + ": is a piece of --join"},
-        {{"--song", fifo, "--png", "shots", "--at", "100"}, fifo + ": not a plain file"},
+        {{"--song", fifo, "--png", "shots", "--at", "100"}, fifo + ": not a regular file"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_capture(c.args, dir, data);
@@ -313,7 +313,7 @@ TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
     const RunResult r = run_capture({"--png", "shots", "--at", "100"}, dir, data);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.err),
-              std::vector<std::string>{"glimmerfall-capture: kuutio.dump: not a plain file, so not read"});
+              std::vector<std::string>{"glimmerfall-capture: kuutio.dump: not a regular file, so not read"});
     EXPECT_FALSE(fs::exists(data + "/shots"));
 }
 

@@ -301,7 +301,7 @@ capture_fifo_case() {
     mkfifo "$d/$file"
     run_env="" run_program "$d" 60 end "$capture" --png pictures --at 100
     [ ! -e "$d/pictures" ] || echo 98 >"$d/status"  # a folder left behind
-    check "$d" "$name" 1 "glimmerfall-capture: $file: not a plain file, so not read" glimmerfall-capture
+    check "$d" "$name" 1 "glimmerfall-capture: $file: not a regular file, so not read" glimmerfall-capture
 }
 case_capture_fifo_song() { capture_fifo_case capture_fifo_song tavrel2.mod; }
 case_capture_fifo_mesh() { capture_fifo_case capture_fifo_mesh kuutio.dump; }

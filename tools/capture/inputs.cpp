@@ -31,7 +31,7 @@ bool capture_check_inputs(const CaptureOptions& o, std::string* what, std::strin
         if (stat(input.path.c_str(), &info) != 0) continue;  // missing: said where it is opened
         if (!S_ISREG(info.st_mode)) {
             *what = input.path;
-            *why = "not a plain file, so not read";
+            *why = "not a regular file, so not read";
             return false;
         }
         there.emplace_back(info, &input);

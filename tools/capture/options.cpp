@@ -14,7 +14,7 @@ const char* const CAPTURE_USAGE =
     "does: in the working directory, or else in the data folder installed with\n"
     "the program (run from a build tree, the build folder). It refuses an\n"
     "output that is one of the files it reads, and a data file that is not a\n"
-    "plain file.\n"
+    "regular file.\n"
     "\n"
     "  --fps N | N/D       frames a second, 1 to 1000 (default 60): a whole number\n"
     "                      or an exact fraction such as 60000/1001 or 30000/1001\n"
