@@ -269,8 +269,7 @@ TEST_F(CaptureFilesTest, PicturesAtMomentsAreTheFramesThereDrawnAmongTheOthers) 
 
 // An output that is a file the capture reads (its song, a mesh, a piece to
 // join), by another name or through a link, is refused before anything is
-// written; so is a data file that is not a plain file, which could keep the
-// capture waiting in its opening for ever.
+// written; a data file that is not a regular file is not waited on.
 TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
     namespace fs = std::filesystem;
     ScratchDir dir("capture-inputs");
@@ -296,7 +295,7 @@ TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
         {{"--song", FAST_SONG, "--video", FAST_SONG}, "--video " + FAST_SONG + ": is the song"},
         {{"--join", dir.file("piece.mp4"), "--video", dir.file("piece.mp4")},
          "--video " + dir.file("piece.mp4") + ": is a piece of --join"},
-        {{"--song", fifo, "--png", "shots", "--at", "100"}, fifo + ": not a regular file"},
+        {{"--song", fifo, "--png", "shots", "--at", "100"}, "--song " + fifo + ": not a regular file"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_capture(c.args, dir, data);
@@ -307,14 +306,24 @@ TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
         EXPECT_EQ(read_text(data + "/tavrel2.mod"), song_before) << c.says;
         EXPECT_FALSE(fs::exists(data + "/shots")) << c.says;
     }
-    // A mesh that is a FIFO.
-    fs::remove(data + "/kuutio.dump");
+    // The song and a mesh that are FIFOs: the song is refused, the mesh left
+    // out, as the demo does.
+    fs::rename(data + "/kuutio.dump", data + "/kuutio.real");
     ASSERT_EQ(mkfifo((data + "/kuutio.dump").c_str(), 0644), 0);
-    const RunResult r = run_capture({"--png", "shots", "--at", "100"}, dir, data);
+    RunResult r = run_capture({"--png", "shots", "--at", "100"}, dir, data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(lines(r.err).size(), 2u) << r.err;
+    EXPECT_EQ(lines(r.err)[0], "glimmerfall-capture: kuutio.dump: not a regular file; going on without it");
+    EXPECT_TRUE(fs::exists(data + "/shots/100.png"));
+    fs::remove(data + "/kuutio.dump");
+    fs::rename(data + "/kuutio.real", data + "/kuutio.dump");
+    fs::rename(data + "/tavrel2.mod", data + "/tavrel2.real");
+    ASSERT_EQ(mkfifo((data + "/tavrel2.mod").c_str(), 0644), 0);
+    r = run_capture({"--png", "more", "--at", "100"}, dir, data);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.err),
-              std::vector<std::string>{"glimmerfall-capture: kuutio.dump: not a regular file, so not read"});
-    EXPECT_FALSE(fs::exists(data + "/shots"));
+              std::vector<std::string>{"glimmerfall-capture: cannot open tavrel2.mod: not a regular file"});
+    EXPECT_FALSE(fs::exists(data + "/more"));
 }
 
 // Run from a folder without the data files, the build's capture finds those
@@ -438,7 +447,8 @@ TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
     } cases[] = {
         {{"--fps", "0", "--wav", wav}, "--fps 0: not a whole number"},
         {{"--song", dir.file("nope.mod"), "--wav", wav}, dir.file("nope.mod") + ": No such file"},
-        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav}, "CMakeCache.txt refused"},
+        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav},
+         "CMakeCache.txt: not a module it can play: "},
         {{"--song", FAST_SONG, "--wav", dir.file("no/x.wav")}, dir.file("no/x.wav") + ": cannot create"},
         {{"--song", FAST_SONG, "--png", "/dev/null/shots", "--at", "5"},
          "/dev/null/shots: cannot create folder"},

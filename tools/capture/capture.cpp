@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,27 +184,23 @@ bool Capture::prepare_outputs() {
     return true;
 }
 
-// A song of the user's own that cannot be opened, named with its option
-// (the demo's start-up would only name the file).
+// A song of the user's own that cannot be read, named with its option (the
+// demo's start-up would only name the file); read without waiting on it, as
+// the demo reads its data files.
 bool song_readable(const std::string& song) {
     if (song == CAPTURE_DEFAULT_SONG) return true;
     const std::string path = demo_data_path(song.c_str());
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return true;
-    }
-    const int number = errno;
-    return report("--song " + song, std::strerror(number) +
-                                        (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (demo_data_read(path, 1, &bytes, &why)) return true;
+    return report("--song " + song, why + (errno == ENOENT ? demo_data_places(song.c_str()) : std::string()));
 }
 
 // XXH64 of the song's bytes, for the record each piece of a segment keeps.
-bool song_hash(const std::string& path, uint64_t* hash) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return false;
-    *hash = frame_hash(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+bool song_hash(const std::string& path, uint64_t* hash, std::string* why) {
+    std::vector<uint8_t> bytes;
+    if (!demo_data_read(path, SIZE_MAX, &bytes, why)) return false;
+    *hash = frame_hash(bytes.data(), bytes.size());
     return true;
 }
 
@@ -228,11 +222,10 @@ bool Capture::start_demo() {
     // demo_start names the file or part that failed itself.
     if (demo_start(demo) == 0) return false;
     demo_started_ = true;
-    if (!song_hash(demo_data_path(o_.song.c_str()), &song_hash_))
-        return report(o_.song, std::strerror(errno));
+    std::string error;
+    if (!song_hash(demo_data_path(o_.song.c_str()), &song_hash_, &error)) return report(o_.song, error);
     // The window stays 640 x 480; a larger frame is drawn off screen. At
     // scale 1 the window itself is drawn into, exactly as the demo does.
-    std::string error;
     if (o_.scale > 1 && !offscreen_bind(picture_.width, picture_.height, &error))
         return report("--scale " + std::to_string(o_.scale), error);
 
@@ -471,7 +464,7 @@ int Capture::run() {
     interrupt_allow();
     const bool prepared = prepare_outputs();
     interrupt_hold();
-    // Start-up opens no file that can block (capture_check_inputs); the
+    // Start-up reads its data files without waiting on them; the
     // threads it starts (llvmpipe's, SDL's) keep the signals blocked, and from
     // then on this thread takes them.
     const bool started = prepared && interrupt_signal() == 0 && start_demo();

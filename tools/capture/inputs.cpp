@@ -29,11 +29,6 @@ bool capture_check_inputs(const CaptureOptions& o, std::string* what, std::strin
     for (const Input& input : inputs) {
         struct stat info {};
         if (stat(input.path.c_str(), &info) != 0) continue;  // missing: said where it is opened
-        if (!S_ISREG(info.st_mode)) {
-            *what = input.path;
-            *why = "not a regular file, so not read";
-            return false;
-        }
         there.emplace_back(info, &input);
     }
     const std::pair<const char*, const std::string*> outputs[] = {{"--wav", &o.wav_path},
