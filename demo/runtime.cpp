@@ -63,7 +63,7 @@ bool read_module(const char* path, size_t* size) {
                      missing ? demo_data_places(path).c_str() : "");
         return false;
     }
-    std::memcpy(module_image, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(module_image, bytes.data(), bytes.size());  // an empty one has no data()
     *size = bytes.size();
     return true;
 }
