@@ -10,7 +10,9 @@
 // j's in lane j of one register, sample j + 16's in lane j of another. The
 // first set is shifted down a word and blended with the other set's high
 // words, so each lane's low word picks sample j and its high word sample
-// j + 16; vpermb writes 0 to the low bytes. vpdpwssd then adds sample j times
+// j + 16; vpermb writes 0 to the low bytes. (A wide step, up to 127/32 byte,
+// reads within 128 bytes: two loads, and vpermi2b picks from both.) vpdpwssd
+// then adds sample j times
 // the gain, times 256, into lane j of one register of sums (the gain in the
 // low words) and sample j + 16's into lane j of the other (the gain in the
 // high words).
@@ -32,9 +34,12 @@
 // way, masked, from a window whose bytes past the sample's end are masked off
 // (none of them is read), and the rest of the block goes to the reference loop
 // itself (voice_loop.h); both add into a block of sums in memory, which joins
-// the registers' sums at the block's end. A voice the shuffle cannot play (a
-// step beyond 63/32 byte, a backwards one, one with fraction bits below the 24
-// a lane keeps, or a gain beyond 2048) goes to the reference loop every block.
+// the registers' sums at the block's end. A block of a looping voice that
+// crosses its loop's end is mixed in registers all the same (add_across_loop).
+// A voice the shuffle cannot play (a step beyond 127/32 byte, a backwards
+// one, one with fraction bits below the 24 a lane keeps, or a gain beyond
+// 2048) goes to the reference loop every block, and so do a wide step's
+// blocks that are not fast.
 #include "mixer/mix_avx512.h"
 
 #include <algorithm>
@@ -66,6 +71,8 @@ namespace {
 constexpr int32_t BLOCK = 32;                           // output samples per block
 constexpr uint32_t WINDOW = 64;                         // bytes per window load
 constexpr uint64_t MAX_STEP = 63ull << 27;              // 63/32 byte, as a 32.32 step
+constexpr uint32_t WIDE_WINDOW = 2 * WINDOW;            // two loads, for the wide steps
+constexpr uint64_t WIDE_MAX_STEP = 127ull << 27;        // 127/32 byte: 32 reads within WIDE_WINDOW
 constexpr uint32_t FRAC_CUT = 8;                        // the fraction's low bits the lanes drop
 constexpr int32_t GAIN_LIMIT = 2048;                    // 32 voices' products times 256 fit in 32 bits
 constexpr int PRODUCT_SHIFT = 8;                        // the products come times 256
@@ -97,6 +104,7 @@ struct alignas(64) Run {
     uint32_t length;
     int32_t gain;
     bool shuffles;  // the shuffle can play the voice at all
+    bool wide;      // a step beyond MAX_STEP, up to WIDE_MAX_STEP: fast blocks from two windows
     // A loop the blocks cross in registers (see add_across_loop); only
     // with `across` set are the fields below taken.
     bool across;
@@ -121,8 +129,9 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
     run.step = voice_step(voice).raw;
     run.block_step = BLOCK * run.step;
     run.last_plain = end_of_byte(static_cast<uint64_t>(last_unguarded_position(voice)));
-    run.shuffles = run.step <= MAX_STEP && (run.step & ((1u << FRAC_CUT) - 1)) == 0 && run.gain >= 0 &&
-                   run.gain <= GAIN_LIMIT;
+    const bool in_lanes = (run.step & ((1u << FRAC_CUT) - 1)) == 0 && run.gain >= 0 && run.gain <= GAIN_LIMIT;
+    run.shuffles = in_lanes && run.step <= MAX_STEP;
+    run.wide = in_lanes && run.step > MAX_STEP && run.step <= WIDE_MAX_STEP;
     // Unsigned, as a step the shuffle cannot play (and never plays) may be anything.
     const auto lane = static_cast<uint32_t>(run.step >> FRAC_CUT);
     const __m512i steps =
@@ -131,8 +140,9 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
     run.ahead_first = steps;
     run.ahead_other = _mm512_add_epi32(steps, _mm512_set1_epi32(static_cast<int32_t>(16 * lane)));
     run.fast_below = 0;
-    if (run.shuffles && run.length >= WINDOW && run.last_plain >= run.block_step)
-        run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - WINDOW)) + 1;
+    const uint32_t window = run.wide ? WIDE_WINDOW : WINDOW;
+    if ((run.shuffles || run.wide) && run.length >= window && run.last_plain >= run.block_step)
+        run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - window)) + 1;
 }
 
 // Each word k modulo `length`, from the reciprocal (see loop_phase_of).
@@ -200,14 +210,19 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline Lanes lanes(co
     return {_mm512_add_epi32(from, run.ahead_first), _mm512_add_epi32(from, run.ahead_other)};
 }
 
-__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick_lanes(Lanes at,
-                                                                                     __m512i window) {
+// The offsets in the high bytes of the words, sample j's in lane j's low
+// word and sample j + 16's in its high word.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i picks(Lanes at) {
     const __m512i first = _mm512_srli_epi32(at.first, 16);
     // The blend as a bitwise select (first where the mask is 0, other
     // where it is 1): no mask register to set up for it.
     const __m512i high_words = _mm512_set1_epi32(static_cast<int32_t>(HIGH_WORDS));
-    return _mm512_maskz_permutexvar_epi8(
-        HIGH_BYTES, _mm512_ternarylogic_epi32(first, at.other, high_words, SELECT), window);
+    return _mm512_ternarylogic_epi32(first, at.other, high_words, SELECT);
+}
+
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick_lanes(Lanes at,
+                                                                                     __m512i window) {
+    return _mm512_maskz_permutexvar_epi8(HIGH_BYTES, picks(at), window);
 }
 
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(const Run& run,
@@ -219,8 +234,15 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(c
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(const Run& run,
                                                                                 __m512i& first,
                                                                                 __m512i& other) {
-    const __m512i window = _mm512_loadu_si512(run.data + (run.position >> 32));
-    const __m512i samples = pick(run, window);
+    const int8_t* const at = run.data + (run.position >> 32);
+    __m512i samples;
+    if (run.wide) {
+        // Offsets up to 127: vpermi2b picks from the two windows by their 7 bits.
+        samples = _mm512_maskz_permutex2var_epi8(HIGH_BYTES, _mm512_loadu_si512(at), picks(lanes(run)),
+                                                 _mm512_loadu_si512(at + WINDOW));
+    } else {
+        samples = pick(run, _mm512_loadu_si512(at));
+    }
     first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
     other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
 }
