@@ -72,9 +72,8 @@ bool read_module(const char* path, size_t* size) {
 }  // namespace
 
 int32_t demo_select_stdin_output() {
-    // Pushback is last in, first out: the front reads "2" and then the newline.
-    std::ungetc('\n', stdin);
-    std::ungetc('2', stdin);
+    // The front reads "2" and then the newline.
+    plat_push_back_input("2\n");
     if (snd_select_output() != 0) return 1;
     // mend: without an audio device the song would never start and the wait
     // for the first row would never end; play silently from the timer instead.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 void plat_open_missing_standard_streams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -12,4 +14,12 @@ void plat_open_missing_standard_streams() {
             if (opened >= 0 && opened != fd) close(opened);  // lower numbers are open: never
         }
     }
+}
+
+int plat_push_back_input(const char* text) {
+    // Last in, first out: from the end.
+    for (size_t i = std::strlen(text); i > 0; --i) {
+        if (std::ungetc(static_cast<unsigned char>(text[i - 1]), stdin) == EOF) return -1;
+    }
+    return 0;
 }
