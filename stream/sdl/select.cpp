@@ -7,22 +7,35 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/audio_settle.h"
 #include "stream/audible.h"
+#include "stream/front.h"
 #include "stream/output.h"
 #include "stream/output_modes.h"
 #include "stream/schedule.h"
 #include "stream/sdl/sdl_output.h"
+#include "stream/sdl/stream_keeper.h"
 
 namespace {
 
 uint32_t sdl_clock_ms() { return SDL_GetTicks(); }
 
+constexpr uint32_t SETTLE_POLL_MS = 10;
+
 // The frames' latency estimate needs what SDL opened: the buffer and driver.
 void sdl_audio_unpause(int32_t /*ms_per_tick*/) {
+    // The device plays silence (SDL's, while paused) until it is sure to be
+    // heard; nothing to wait for but on Windows.
+    const uint32_t settle_ms = plat_audio_settle_ms();
+    if (SDL_GetTicks() - sdl_audio_opened_ms < settle_ms) {
+        while (SDL_GetTicks() - sdl_audio_opened_ms < settle_ms) SDL_Delay(SETTLE_POLL_MS);
+        snd_start_ms = SDL_GetTicks();  // the song starts now
+    }
     char driver[32] = "";
     if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) driver[0] = '\0';
     snd_audible_estimate(audio_spec.samples, driver);
     SDL_PauseAudio(0);
+    stream_keeper_start(driver);
 }
 
 void tick_timer_start(int32_t ms_per_tick) {
@@ -32,8 +45,9 @@ void tick_timer_start(int32_t ms_per_tick) {
 
 void tick_timer_stop() { SDL_SetTimer(0, nullptr); }
 
-// SDL_CloseAudio, the driver's close, stops the callbacks: nothing to stop here.
-constexpr SndPacing sdl_audio_pacing{sdl_clock_ms, sdl_audio_unpause, nullptr};
+// SDL_CloseAudio, the driver's close, stops the callbacks; before it, the
+// stream's keeper stops watching (and its stand-in, should it be playing).
+constexpr SndPacing sdl_audio_pacing{sdl_clock_ms, sdl_audio_unpause, stream_keeper_stop};
 constexpr SndPacing tick_timer_pacing{sdl_clock_ms, tick_timer_start, tick_timer_stop};
 
 // Reads one whitespace-delimited word of any length from stdin and gives its
