@@ -89,6 +89,12 @@ TEST_F(CaptureJobsTest, PiecesOfSegmentsJoinAndPiecesOfAnotherRangeAreRefused) {
     ASSERT_EQ(serial.status, 0) << serial.err;
     EXPECT_EQ(read_text(dir.file("1.txt")) + read_text(dir.file("2.txt")) + read_text(dir.file("3.txt")),
               read_text(dir.file("one.txt")));
+    // A run of segments, as --jobs gives its processes, is those segments' frames.
+    const RunResult run = run_capture(with(RANGE, {"--segment", "1-2/3", "--video", dir.file("1-2.mp4"),
+                                                   "--frame-hashes", dir.file("1-2.txt")}),
+                                      dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(dir.file("1-2.txt")), read_text(dir.file("1.txt")) + read_text(dir.file("2.txt")));
     const RunResult joined = run_capture(with(RANGE, {"--join", dir.file("1.mp4"), dir.file("2.mp4"),
                                                       dir.file("3.mp4"), "--video", dir.file("all.mp4")}),
                                          dir);

@@ -53,9 +53,10 @@ std::vector<int32_t> capture_sheet_positions(const CaptureOptions& options);
 bool capture_plan_frames(const CaptureOptions& options, const std::vector<int32_t>& course, CapturePlan* plan,
                          std::string* error);
 
-// Narrows the plan to segment K/N of the range (--segment), when asked, and
-// sets where drawing starts: the last frame at or before the first recorded
-// that clears the picture; past the span when no picture is wanted at all.
+// Narrows the plan to segment K/N (or segments K-L/N) of the range
+// (--segment), when asked, and sets where drawing starts: the last frame at
+// or before the first recorded that clears the picture; past the span when
+// no picture is wanted at all.
 void capture_plan_choose(const CaptureOptions& options, bool needs_pictures, CapturePlan* plan);
 
 // The highest position of a frame before the span: pictures at or before it
