@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Glimmerfall as a web page. Installs what is missing (Emscripten and Chromium
-# come from Debian, like everything else), builds the song and meshes natively,
+# Glimmerfall as a web page. Installs what is missing (Emscripten comes from
+# Debian, like everything else), builds the song and meshes natively,
 # builds the page into build-web/, and serves it on 127.0.0.1.
 #   ./web.sh            build, then serve and print the address (Ctrl-C stops)
 #   ./web.sh --build    only install and build

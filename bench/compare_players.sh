@@ -7,16 +7,17 @@
 # from the same run of this script, so the machine's load of the moment
 # applies to all programs alike; the ratios are the result.
 #
-#   bench/compare_players.sh [--before COMMIT] [--readme FILE] [BUILD_DIR]
+#   bench/compare_players.sh [--before COMMIT] [--page [FILE]] [BUILD_DIR]
 #   bench/compare_players.sh --help
 #
 # BUILD_DIR (default: build) holds the modrender and plain_writer measured.
 #   --before COMMIT  builds modrender at COMMIT of this repository (a scratch
 #                    worktree, removed afterwards) and times it in the same
 #                    runs: a before / after column
-#   --readme FILE    also puts the tables into FILE (README.md), in place of
-#                    what stands between its "compare_players: begin" and
-#                    "compare_players: end" comment lines
+#   --page [FILE]    also puts the tables into FILE (docs/performance.md
+#                    unless a file is named), in place of what stands between
+#                    its "compare_players: begin" and "compare_players: end"
+#                    comment lines; --readme is another name for it
 #
 # Environment:
 #   RENDER_SECONDS  length of the fixed renders (default 60)
@@ -24,21 +25,26 @@
 #   BEFORE          another modrender, timed the same way (instead of --before)
 #   WHOLE=0         leaves out the whole-song renders
 #   JOBS            parallel jobs of the --before build (default 6)
+#   ONLY            an extended regular expression: only the modules whose
+#                   name it matches (a shape: ONLY='^chip-')
 #
 # It asks nothing and never fails on a time: a failure means a program or a
 # tool failed. The report's first line names the commit measured (and
 # whether its tree had changes), the machine's cores and its load average at
-# the start and the end, so a table in README says what it describes.
+# the start and the end, so a table in docs/performance.md says what it describes.
 #
 # Two kinds of render per module: RENDER_SECONDS seconds, and the whole song
 # as each player plays it once through (their lengths are listed; they agree
 # except where a player reads a jump differently). Peak memory is each
 # program's maximum resident set size (/usr/bin/time) over one fixed render.
 #
-# Modules: BUILD_DIR/tavrel2.mod and the 14 tagged ones among the 15 modules of
-# Debian's tecnoballz-data (scripts/fetch-real-modules.sh, into
-# BUILD_DIR/real-modules). Files are written under /dev/shm when it exists, so
-# a slow disk does not blur the ratios.
+# Modules: BUILD_DIR/tavrel2.mod (shape "song"), the module set the build
+# writes into BUILD_DIR/module-set (tools/modset: a name's first word is its
+# shape), and the 14 tagged ones among the 15 modules of Debian's
+# tecnoballz-data (scripts/fetch-real-modules.sh, into BUILD_DIR/real-modules;
+# shape "tecnoballz"). A table per shape follows the tables per module. Files
+# are written under /dev/shm when it exists, so a slow disk does not blur the
+# ratios.
 #
 # Same settings for all: mono, no interpolation, 44100 Hz, 16-bit PCM;
 # openmpt123 also without volume ramping.
@@ -61,7 +67,11 @@ before_commit="" readme="" build_arg=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --before) [ $# -ge 2 ] || fail "--before needs a commit"; before_commit=$2; shift 2 ;;
-    --readme) [ $# -ge 2 ] || fail "--readme needs a file"; readme=$2; shift 2 ;;
+    --page | --readme)
+        readme=$root/docs/performance.md
+        if [ $# -ge 2 ] && [ -f "$2" ]; then readme=$2; shift; fi
+        shift
+        ;;
     -*) fail "unknown option $1 (see --help)" ;;
     *) [ -z "$build_arg" ] || fail "one build folder only (see --help)"; build_arg=$1; shift ;;
     esac
@@ -94,10 +104,17 @@ plain=$build/bench/plain_writer
 [ -x "$plain" ] || fail "no $plain (build the plain_writer target)"
 [ -z "$before" ] || [ -x "$before" ] || fail "BEFORE=$before is not a program"
 
+# Each module with its shape: "shape path".
 modules=()
-[ -f "$build/tavrel2.mod" ] && modules+=("$build/tavrel2.mod")
+[ -f "$build/tavrel2.mod" ] && modules+=("song $build/tavrel2.mod")
+compgen -G "$build/module-set/*.mod" >/dev/null ||
+    fail "no module set in $build/module-set (build the module_set_files target)"
+for module in "$build"/module-set/*.mod; do
+    name=$(basename "$module" .mod)
+    modules+=("${name%%-*} $module")
+done
 if "$root/scripts/fetch-real-modules.sh" "$build/real-modules"; then
-    modules+=("$build"/real-modules/*.mod)
+    for module in "$build"/real-modules/*.mod; do modules+=("tecnoballz $module"); done
 else
     echo "compare_players: the tecnoballz-data modules are not available; going on without them" >&2
 fi
@@ -193,8 +210,10 @@ peak_memory() {
 
 results=$work/results.tsv
 : >"$results"
-for module in "${modules[@]}"; do
+for entry in "${modules[@]}"; do
+    shape=${entry%% *} module=${entry#* }
     name=$(basename "$module" .mod)
+    [ -z "${ONLY:-}" ] || [[ $name =~ $ONLY ]] || continue
     # modrender takes only the tagged 31-sample formats (area1-game2.mod is an
     # untagged 15-sample Soundtracker module); such a module is left out.
     if ! "$modrender" "$module" "$work/probe.wav" --seconds 0.1 2>"$work/probe.log"; then
@@ -210,7 +229,7 @@ for module in "${modules[@]}"; do
         time_render whole "$work/$name.whole.json"
         whole_json=$work/$name.whole.json whole_lengths=$(lengths)
     fi
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$work/$name.fixed.json" "$fixed_lengths" \
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$shape" "$name" "$work/$name.fixed.json" "$fixed_lengths" \
         "$whole_json" "$whole_lengths" "$(peak_memory "$seconds")" >>"$results"
 done
 
@@ -233,9 +252,9 @@ def measures(path):
 
 rows = []
 for line in open(results):
-    name, fixed, fixed_len, whole, whole_len, *peaks = line.rstrip("\n").split("\t")
+    shape, name, fixed, fixed_len, whole, whole_len, *peaks = line.rstrip("\n").split("\t")
     rows.append((name, measures(fixed), fixed_len, measures(whole) if whole else None, whole_len,
-                 [int(p) for p in peaks]))
+                 [int(p) for p in peaks], shape))
 
 def table(title, pick, lengths_at):
     print(title)
@@ -258,7 +277,7 @@ def table(title, pick, lengths_at):
         if m is None:
             continue
         mw, mc = m["modrender"]
-        line = f"| {row[0]} | {mc:.1f} / {mw:.1f} |"
+        line = f"| {row[6]}: {row[0]} | {mc:.1f} / {mw:.1f} |"
         for key, _ in cols:
             w, c = m[key]
             ratios[key][0].append(mc / c)
@@ -278,6 +297,31 @@ print(f"Measured at commit {measured}" + (f", the before column at {before_name}
       "wall = median; ratios below 1 mean modrender takes less.")
 print()
 table(f"{seconds} s rendered", lambda r: r[1], 2)
+
+def shapes_table(title, pick):
+    """Per shape: the median and the highest of each CPU ratio over its modules."""
+    cols = (["before"] if has_before else []) + ["xmp", "plain"]
+    labels = {"before": "before", "xmp": "xmp", "plain": "plain writer"}
+    print(title)
+    print()
+    print("| shape | modules | " + " | ".join(f"modrender / {labels[k]} CPU, median | highest" for k in cols) + " |")
+    print("|---|---:|" + "---:|---:|" * len(cols))
+    shapes = []
+    for row in rows:
+        if row[6] not in shapes:
+            shapes.append(row[6])
+    for shape in shapes:
+        picked = [pick(r) for r in rows if r[6] == shape and pick(r) is not None]
+        if not picked:
+            continue
+        line = f"| {shape} | {len(picked)} |"
+        for key in cols:
+            ratios = [m["modrender"][1] / m[key][1] for m in picked]
+            line += f" {statistics.median(ratios):.2f} | {max(ratios):.2f} |"
+        print(line)
+    print()
+
+shapes_table(f"{seconds} s rendered, per shape (CPU time)", lambda r: r[1])
 if any(r[3] for r in rows):
     table("Whole song, once through as each player plays it (compare the sample counts: "
           "players do not all end a song at the same row)", lambda r: r[3], 4)
@@ -293,7 +337,7 @@ print("| **highest** | " + " | ".join(f"**{max(r[5][i] for r in rows) / 1024:.1f
 EOF
 cat "$report"
 
-# README's copy: the lines between the two markers give way to this report.
+# The page's copy: the lines between the two markers give way to this report.
 if [ -n "$readme" ]; then
     python3 - "$readme" "$report" <<'EOF'
 import sys

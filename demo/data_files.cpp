@@ -1,10 +1,10 @@
 #include "demo/data_files.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/program_path.h"
 
 #ifndef GLIM_DATA_FROM_BIN
 #error "GLIM_DATA_FROM_BIN: the data folder relative to the program's, set by the build"
@@ -14,16 +14,18 @@ namespace {
 
 bool is_bare(const char* name) { return std::strchr(name, '/') == nullptr; }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
 
 }  // namespace
 
 std::string demo_data_folder() {
-    // The kernel's link is already free of symbolic links, so ".." may be
+    // The program's path is already free of symbolic links, so ".." may be
     // resolved by text.
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || program.empty()) return "";
+    const std::filesystem::path program = plat_program_path();
+    if (program.empty()) return "";
     return (program.parent_path() / GLIM_DATA_FROM_BIN).lexically_normal().string();
 }
 

@@ -7,9 +7,6 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +17,7 @@
 #include "demo/data_files.h"
 #include "demo/passes.h"
 #include "demo/scene_table.h"
+#include "platform/std_streams.h"
 #include "replayer/module.h"
 #include "stream/front.h"
 #include "stream/output.h"
@@ -74,9 +72,8 @@ bool read_module(const char* path, size_t* size) {
 }  // namespace
 
 int32_t demo_select_stdin_output() {
-    // Pushback is last in, first out: the front reads "2" and then the newline.
-    std::ungetc('\n', stdin);
-    std::ungetc('2', stdin);
+    // The front reads "2" and then the newline.
+    plat_push_back_input("2\n");
     if (snd_select_output() != 0) return 1;
     // mend: without an audio device the song would never start and the wait
     // for the first row would never end; play silently from the timer instead.
@@ -98,19 +95,6 @@ bool display_shows_nothing() {
     const bool invisible = std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     return invisible && (asked == nullptr || asked[0] == '\0');
-}
-
-// mend: a standard stream the demo was started without is opened on
-// /dev/null. Otherwise the next descriptor opened (SDL's connection to the X
-// server) takes its number, and the empty line on standard output goes down
-// that connection and stalls the display for good.
-void open_missing_standard_streams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-            if (opened >= 0 && opened != fd) close(opened);  // lower numbers are open: never
-        }
-    }
 }
 
 }  // namespace
@@ -148,7 +132,13 @@ void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
     program_name = options.program;
-    open_missing_standard_streams();
+    // mend: a standard stream the demo was started without is opened on the
+    // null device. Otherwise the next descriptor opened (SDL's connection to
+    // the X server) takes its number, and the empty line on standard output
+    // goes down that connection and stalls the display for good; and a
+    // Windows program without a console would lose the output choice it
+    // pushes back onto standard input.
+    plat_open_missing_standard_streams();
     // mend: SDL, the module and the display are checked; each failure is one
     // line on standard error and start-up gives up. Audio is brought up apart
     // from the timer and video: SDL refuses a whole SDL_Init when only its

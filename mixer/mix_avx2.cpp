@@ -34,6 +34,7 @@
 
 #include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
+#include "mixer/loop_cross.h"
 #include "mixer/shuffle_window.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -162,6 +163,8 @@ __attribute__((target("avx2"))) int32_t mix_blocks(Voice& voice, int32_t* sums, 
     // A block whose high half starts beyond this needs its windows moved back.
     const uint64_t last_window_start = end_of_byte(run.last_window);
     uint64_t position = voice_position(voice).raw;
+    const bool crosses = loop_cross::fits(voice);
+    const loop_cross::LoopCross cross = crosses ? loop_cross::make(voice, gain) : loop_cross::LoopCross{};
 
     for (;;) {
         const int32_t plain = blocks_ending_by(position, block_step, last_plain, (count - n) / BLOCK);
@@ -178,6 +181,14 @@ __attribute__((target("avx2"))) int32_t mix_blocks(Voice& voice, int32_t* sums, 
         n += (plain - far) * BLOCK;
         store_position(voice, Fixed32{position});
         if (n == count) return n;
+        // A loop end within the next eight samples: a crossing block.
+        if (crosses && count - n >= loop_cross::BLOCK && (position >> 32) <= cross.loop_end) {
+            position = loop_cross::mix_block<Store>(cross, position, sums + n);
+            store_position(voice, Fixed32{position});
+            n += loop_cross::BLOCK;
+            if (n == count) return n;
+            continue;
+        }
         // A boundary within the next block, or the call's last few samples:
         // the reference loop takes one block's worth and applies its rules.
         const int32_t tail = std::min(BLOCK, count - n);

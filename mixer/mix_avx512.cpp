@@ -73,6 +73,13 @@ constexpr int U8_SHIFT = 9;                             // as convert_sums_u8
 constexpr uint32_t HIGH_WORDS = 0xFFFF0000u;            // of each 32-bit lane
 constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c: c ? b : a
 constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
+constexpr int LANE_WHOLE = 24;                          // a lane's whole bytes, above its fraction
+constexpr uint32_t LANE_FRACTION = (1u << LANE_WHOLE) - 1;
+constexpr uint64_t ONE_BYTE = 1ull << 32;               // a 32.32 step of one byte
+// The shortest loop crossed in registers: a MOD loop of more than one word is
+// at least 4 bytes; shorter ones (only a bank filled by hand has them) cross
+// too often for a pass per crossing to gain anything.
+constexpr uint32_t SHORTEST_ACROSS = 4;
 
 // One audible voice while a call mixes it.
 struct alignas(64) Run {
@@ -90,7 +97,23 @@ struct alignas(64) Run {
     uint32_t length;
     int32_t gain;
     bool shuffles;  // the shuffle can play the voice at all
+    // A loop the blocks cross in registers (see add_across_loop); only
+    // with `across` set are the fields below taken.
+    bool across;
+    uint32_t loop_start;
+    uint32_t loop_end;
+    uint32_t loop_length;
+    __m512i loop_body;   // the bytes from loop_start + 1 on, the loop's own only
+    __m512i loop_phase;        // byte k: k modulo loop_length
+    uint32_t loop_reciprocal;  // 2^16 / loop_length rounded up; 0 for a loop of a window or more
 };
+
+// k modulo the loop's length, for k below WINDOW: the quotient from the
+// rounded-up reciprocal is exact there (its error stays below 64 / 2^16, less
+// than the 1 / loop_length a quotient's fraction keeps from the next whole).
+inline uint64_t loop_phase_of(const Run& run, uint64_t k) {
+    return k - ((k * run.loop_reciprocal) >> 16) * run.loop_length;
+}
 
 // What follows from the voice's step, again after a one-shot end sets it to 0.
 __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
@@ -112,6 +135,40 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
         run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - WINDOW)) + 1;
 }
 
+// Each word k modulo `length`, from the reciprocal (see loop_phase_of).
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i words_modulo(__m512i k,
+                                                                                       __m512i reciprocal,
+                                                                                       __m512i length) {
+    return _mm512_sub_epi16(k, _mm512_mullo_epi16(_mm512_mulhi_epu16(k, reciprocal), length));
+}
+
+// What a looping voice's blocks need to cross its loop's end in registers.
+__attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
+    const Voice& voice = *run.voice;
+    run.across = run.shuffles && voice.loop != 0 && voice.loop_end > voice.loop_start &&
+                 voice.loop_end - voice.loop_start >= SHORTEST_ACROSS;
+    if (!run.across) return;
+    run.loop_start = voice.loop_start;
+    run.loop_end = voice.loop_end;
+    run.loop_length = voice.loop_end - voice.loop_start;
+    // The loop plays loop_start + 1 .. loop_end; of those, only the bytes
+    // inside the sample are read (the others play as 0).
+    const uint32_t restart = std::min(voice.loop_start + 1, run.length);
+    const uint32_t inside = std::min({run.length - restart, run.loop_length, WINDOW});
+    run.loop_body = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + restart);
+    // k modulo the length, for every k of a window at once: this runs for
+    // every looping voice of every call.
+    run.loop_reciprocal = run.loop_length < WINDOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
+    const __m512i k_low = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i k_high = _mm512_add_epi16(k_low, _mm512_set1_epi16(32));
+    const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(run.loop_reciprocal));
+    const __m512i length = _mm512_set1_epi16(static_cast<short>(std::min(run.loop_length, WINDOW)));
+    run.loop_phase =
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(k_low, reciprocal, length))),
+                           _mm512_cvtepi16_epi8(words_modulo(k_high, reciprocal, length)), 1);
+}
+
 __attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voice, int32_t gain) {
     run.voice = &voice;
     run.data = voice.data;
@@ -122,21 +179,40 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voi
     run.gains_first = _mm512_set1_epi32(gain & 0xFFFF);
     run.gains_other = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(gain) << 16));
     take_step(run);
+    take_loop(run);
 }
 
 // The 32 samples of the block from the run's position, in the high bytes of
 // the words: sample j in lane j's low word, sample j + 16 in its high word.
-__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(const Run& run,
-                                                                               __m512i window) {
-    const __m512i from =
-        _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(run.position) >> FRAC_CUT));
-    const __m512i first = _mm512_srli_epi32(_mm512_add_epi32(from, run.ahead_first), 16);
-    const __m512i other = _mm512_add_epi32(from, run.ahead_other);
+// The offsets of the block's reads from the window's first byte: sample j's
+// in lane j of `first`, sample j + 16's in lane j of `other`, whole bytes
+// above LANE_WHOLE fraction bits.
+struct Lanes {
+    __m512i first;
+    __m512i other;
+};
+
+// The fraction of the run's position, in a lane's 24 bits.
+inline uint32_t lane_fraction(const Run& run) { return static_cast<uint32_t>(run.position) >> FRAC_CUT; }
+
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline Lanes lanes(const Run& run) {
+    const __m512i from = _mm512_set1_epi32(static_cast<int32_t>(lane_fraction(run)));
+    return {_mm512_add_epi32(from, run.ahead_first), _mm512_add_epi32(from, run.ahead_other)};
+}
+
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick_lanes(Lanes at,
+                                                                                     __m512i window) {
+    const __m512i first = _mm512_srli_epi32(at.first, 16);
     // The blend as a bitwise select (first where the mask is 0, other
     // where it is 1): no mask register to set up for it.
     const __m512i high_words = _mm512_set1_epi32(static_cast<int32_t>(HIGH_WORDS));
-    return _mm512_maskz_permutexvar_epi8(HIGH_BYTES,
-                                         _mm512_ternarylogic_epi32(first, other, high_words, SELECT), window);
+    return _mm512_maskz_permutexvar_epi8(
+        HIGH_BYTES, _mm512_ternarylogic_epi32(first, at.other, high_words, SELECT), window);
+}
+
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(const Run& run,
+                                                                               __m512i window) {
+    return pick_lanes(lanes(run), window);
 }
 
 // The fast block: all 32 products, times 256, added into the two registers.
@@ -147,6 +223,76 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(
     const __m512i samples = pick(run, window);
     first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
     other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
+}
+
+// A block of a looping voice that may cross its loop's end, once or (for a
+// loop shorter than a block's reads) many times, all 32 products added into
+// the registers as add_fast adds them. The run's position is at or below the
+// loop's end.
+//
+// The window is the loop unrolled on the stack, in a register: the bytes from
+// the position's byte to loop_end, then the loop's bytes from loop_start + 1
+// over and over. A crossing takes the position from past loop_end to
+// loop_start + 1 with the fraction kept: the next byte of the unrolled window
+// when the step took it one byte past loop_end, so the offsets run on as they
+// are. A step of more than a byte can take it two past, and the reference
+// then still goes to loop_start + 1: that crossing's sample and all after it
+// read one byte back, which a pass per crossing subtracts. The new position
+// is the last read's place in the sample, its fraction the running one's.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_across_loop(Run& run, int32_t count,
+                                                                                       __m512i& first,
+                                                                                       __m512i& other) {
+    const auto whole = static_cast<uint32_t>(run.position >> 32);
+    // The window's last byte before the unrolled loop.
+    const uint32_t to_end = std::min(run.loop_end - whole, WINDOW - 1);
+    const uint32_t inside = whole < run.length ? std::min(run.length - whole, WINDOW) : 0;
+    const __m512i straight =
+        _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + std::min(whole, run.length));
+    const __m512i bytes = _mm512_setr_epi32(0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C, 0x13121110,
+                                            0x17161514, 0x1B1A1918, 0x1F1E1D1C, 0x23222120, 0x27262524,
+                                            0x2B2A2928, 0x2F2E2D2C, 0x33323130, 0x37363534, 0x3B3A3938,
+                                            0x3F3E3D3C);
+    // Byte i past to_end: loop byte (i - to_end - 1) modulo the loop's length,
+    // from the second table of the two-table permute.
+    const __m512i phase =
+        _mm512_permutexvar_epi8(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))),
+                                run.loop_phase);
+    const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
+    const __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
+    const __m512i window = _mm512_permutex2var_epi8(straight, index, run.loop_body);
+
+    Lanes at = lanes(run);
+    int64_t back = 0;  // bytes the reads of the block's last sample were taken back
+    if (run.step > ONE_BYTE) {
+        const uint32_t fraction = lane_fraction(run);
+        const auto lane_step = static_cast<uint32_t>(run.step >> FRAC_CUT);
+        const __m512i one_back = _mm512_set1_epi32(1 << LANE_WHOLE);
+        for (uint32_t last = to_end; last < WINDOW - 1; last += run.loop_length) {
+            // The first sample that reads past `last`: it crosses.
+            const __m512i beyond = _mm512_set1_epi32(static_cast<int32_t>(last << LANE_WHOLE | LANE_FRACTION));
+            const uint32_t crossing = _mm512_cmpgt_epu32_mask(at.first, beyond) |
+                                      static_cast<uint32_t>(_mm512_cmpgt_epu32_mask(at.other, beyond)) << 16;
+            if (crossing == 0) break;
+            const auto j = static_cast<uint32_t>(__builtin_ctz(crossing));
+            if (j >= static_cast<uint32_t>(count)) break;
+            const uint32_t read = ((fraction + (j + 1) * lane_step) >> LANE_WHOLE) - static_cast<uint32_t>(back);
+            // Without a branch: which way it goes changes from crossing to crossing.
+            const uint32_t two_past = read == last + 2 ? 1 : 0;
+            const uint32_t later = (0u - two_past) << j;
+            at.first = _mm512_mask_sub_epi32(at.first, static_cast<__mmask16>(later), at.first, one_back);
+            at.other = _mm512_mask_sub_epi32(at.other, static_cast<__mmask16>(later >> 16), at.other, one_back);
+            back += two_past;
+        }
+    }
+    const __m512i samples = pick_lanes(at, window);
+    first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
+    other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
+
+    const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
+    const uint64_t read = (moved >> 32) - static_cast<uint64_t>(back);  // in the unrolled window
+    uint64_t in_sample = read;
+    if (read > run.loop_end) in_sample = run.loop_start + 1 + loop_phase_of(run, read - run.loop_end - 1);
+    run.position = in_sample << 32 | static_cast<uint32_t>(moved);
 }
 
 // The careful block of `count` samples from the run's position: its products
@@ -232,6 +378,8 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_block
     if (run.position < run.fast_below) [[likely]] {
         add_fast(run, first, other);
         run.position += Whole ? run.block_step : static_cast<uint64_t>(count) * run.step;
+    } else if (run.across && (run.position >> 32) <= run.loop_end) {
+        add_across_loop(run, count, first, other);
     } else {
         if (!careful) careful_sums.fill(0);
         careful = true;

@@ -9,7 +9,9 @@
 #            (neither DISPLAY nor WAYLAND_DISPLAY set) also what recording it
 #            to a video needs
 #   web      build the web page and serve it (./web.sh)
-#   test     everything: every test, benchmark and tool (./test.sh)
+#   windows  cross-build the Windows release (scripts/windows-build.sh)
+#   test     everything: every test, benchmark and tool (./test.sh), the
+#            Windows release and its tests under Wine among them
 #
 # --list PURPOSE... prints the packages instead of installing them.
 set -euo pipefail
@@ -30,14 +32,22 @@ declare -A group=(
     [web]="emscripten nodejs python3"
     # driving a browser at the page, for its test
     [browser]="chromium chromium-driver python3-selenium python3-pil"
+    # cross-building for Windows: mingw-w64 with POSIX threads, and what
+    # fetches, unpacks and packs SDL's Debian sources and the release
+    [windows]="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               mingw-w64-x86-64-dev dpkg-dev debian-archive-keyring zip"
+    # running the Windows programs for their tests
+    [wine]="wine wine64 unzip"
 )
 declare -A purpose=(
     [run]="build"
     [web]="build web"
-    [test]="build record test web browser"
+    [windows]="build windows"
+    [test]="build record test web browser windows wine"
 )
-# Purposes that install only what their packages depend on, not what those
-# recommend: a viewer's machine needs no more than the demo does.
+# Purposes that install only what their packages depend on, without the
+# packages those suggest beside them: a viewer's machine needs no more than the
+# demo does.
 declare -A bare=([run]=1)
 headless() { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }
 

@@ -24,8 +24,8 @@ constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
 // How much of a buffer plays between a callback's start and its first sample
 // being heard, in halves of a buffer, by the SDL audio driver's name. SDL's
 // PulseAudio stream (what PipeWire's PulseAudio server gets too) holds one
-// buffer in all and asks for the next when about half of it has played: the
-// sync meter measured a whole buffer as 24 to 29 ms late on both servers.
+// buffer in all and asks for the next when about half of it has played, so
+// half a buffer is still to be heard when a callback starts.
 // Other drivers are taken to queue a whole buffer before the one being filled.
 struct DriverLatency {
     const char* driver;

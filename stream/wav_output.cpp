@@ -12,15 +12,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "mixer/mixer.h"
 #include "mixer/voice_bank.h"
+#include "platform/file_io.h"
 #include "stream/front.h"
 #include "stream/schedule.h"
 
@@ -105,7 +103,7 @@ std::array<uint8_t, WAV_HEADER_BYTES> make_header(int32_t rate, int32_t bytes_pe
 bool flush() {
     size_t done = 0;
     while (done < wav.pending) {
-        const ssize_t wrote = write(wav.fd, waiting.data() + done, wav.pending - done);
+        const int64_t wrote = plat_write(wav.fd, waiting.data() + done, wav.pending - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             // The first failure is the one to tell.
@@ -119,10 +117,10 @@ bool flush() {
     return true;
 }
 
-bool write_u32_at(off_t offset, uint32_t value) {
+bool write_u32_at(int64_t offset, uint32_t value) {
     std::array<uint8_t, 4> b{};
     put_u32(b.data(), value);
-    return pwrite(wav.fd, b.data(), b.size(), offset) == static_cast<ssize_t>(b.size());
+    return plat_write_at(wav.fd, b.data(), b.size(), offset) == static_cast<int64_t>(b.size());
 }
 
 void wav_close() {
@@ -141,7 +139,7 @@ void wav_close() {
             fail("cannot finish WAV file", std::strerror(errno));
         }
     }
-    const bool closed = close(wav.fd) == 0;
+    const bool closed = plat_close(wav.fd) == 0;
     wav.fd = -1;
     if (!closed && wav.good) {
         fail("cannot write WAV file", std::strerror(errno));
@@ -176,7 +174,7 @@ int32_t wav_output_install_fd(int fd, int32_t rate, int64_t samples) {
     const int32_t mode = snd_output_mode_at(rate);
     if (mode < 0) {
         device_error = WAV_RATE_ERROR;
-        close(fd);
+        plat_close(fd);
         return 0;
     }
     wav_close();  // a file still open from an earlier install is finished first
@@ -184,7 +182,7 @@ int32_t wav_output_install_fd(int fd, int32_t rate, int64_t samples) {
     const bool declared = samples != WAV_LENGTH_UNKNOWN;
     if (declared && (samples < 0 || samples > WAV_MAX_DATA_BYTES / bytes_per_sample)) {
         fail("cannot write WAV file", "longer than a WAV file can be");
-        close(fd);
+        plat_close(fd);
         return 0;
     }
     const auto declared_bytes = declared ? static_cast<uint32_t>(samples * bytes_per_sample) : 0;
@@ -208,7 +206,7 @@ int32_t wav_output_install(const char* path, int32_t rate) {
         device_error = WAV_RATE_ERROR;
         return 0;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = plat_open_new(path);
     if (fd < 0) {
         fail("cannot create WAV file", std::strerror(errno));
         return 0;
@@ -294,11 +292,11 @@ int32_t wav_output_truncate(uint32_t samples) {
         fail("cannot shorten WAV stream", "it is written in order and cannot seek");
         return 0;
     }
-    const auto end = static_cast<off_t>(WAV_HEADER_BYTES + keep);
+    const auto end = static_cast<int64_t>(WAV_HEADER_BYTES + keep);
     if (!flush()) {
         return 0;
     }
-    if (ftruncate(wav.fd, end) != 0 || lseek(wav.fd, end, SEEK_SET) != end) {
+    if (plat_cut(wav.fd, end) != 0) {
         fail("cannot shorten WAV file", std::strerror(errno));
         return 0;
     }

@@ -62,15 +62,12 @@ int32_t heard_order() {
 // the next one and the GPU process shows it during the one after. Counting
 // from that refresh rather than from the turn keeps a turn that runs late
 // (after the audio callbacks, on a busy page) from moving the estimate. The
-// browser's own output timestamp, which dates the sound, is about 16 ms
-// later against the sound heard from outside on PulseAudio than on PipeWire
-// (the sync meter's quick frames, taken as one and a half refreshes from the
-// turn, showed 14 to 16 ms late on one and within 5 ms on the other): two
-// refreshes from the frame's start lie half way between. "Lately" is short: where a
-// slow scene gives way to a quick one, the slow frames' long delays would
+// browser's output timestamp, which dates the sound, is not equally late on
+// every sound server; two refreshes lie between what PulseAudio and PipeWire
+// give (docs/sync.md has the sync meter's figures). "Lately" is short: where
+// a slow scene gives way to a quick one, the slow frames' long delays would
 // otherwise keep the quick frames' pictures ahead of the sound for a second
-// and more (the sync meter saw the first beats of orders 2 and 4 shown 50 to
-// 100 ms early). A frame then stays on the screen until the next, so it
+// and more. A frame then stays on the screen until the next, so it
 // shows the moment half way through that: the beat's flash lands on the
 // frame nearest to it, not on the first one after it.
 // clang-format off

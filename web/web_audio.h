@@ -24,10 +24,9 @@
 // The front's 44100 Hz mode, in the buffers every output uses.
 inline constexpr int32_t WEB_AUDIO_RATE = SND_OUTPUT_MODES[SND_SDL_44100].rate;
 inline constexpr int32_t WEB_AUDIO_BUFFER_SAMPLES = SND_BUFFER_SAMPLES;
-// Buffers kept queued ahead of the one playing: about 1.1 s, above the
-// longest turns of the page's thread measured on a loaded machine: with 16
-// (0.74 s) it still ran dry now and then in scenes drawn at 2 to 3 frames a
-// second.
+// Buffers kept queued ahead of the one playing: about 1.1 s, longer than the
+// page's one thread stays away in its slowest scenes on a loaded machine, so
+// that the queue does not run dry while a frame is drawn.
 inline constexpr int32_t WEB_AUDIO_AHEAD_BUFFERS = 24;
 // The first buffers played are kept as played, for a test to read: a minute
 // of them and a little more (5.3 MB).

@@ -38,6 +38,7 @@ const OutputDriver sdl_audio_driver{
 
 int32_t sdl_audio_rate = 44100;
 SDL_AudioSpec audio_spec{};
+uint32_t sdl_audio_opened_ms = 0;
 
 int32_t sdl_audio_open(int32_t rate) {
     sdl_audio_rate = rate;
@@ -51,7 +52,9 @@ int32_t sdl_audio_open(int32_t rate) {
     sdl_audio_thread_asked = false;
     // No obtained SDL_AudioSpec: SDL converts to whatever the hardware wants, so the
     // callback always sees exactly the format asked for here.
-    return SDL_OpenAudio(&audio_spec, nullptr) >= 0 ? 1 : 0;
+    if (SDL_OpenAudio(&audio_spec, nullptr) < 0) return 0;
+    sdl_audio_opened_ms = SDL_GetTicks();
+    return 1;
 }
 
 int32_t sdl_audio_install(int32_t rate) {

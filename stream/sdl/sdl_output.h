@@ -13,6 +13,7 @@ extern const OutputDriver sdl_audio_driver;
 
 extern int32_t sdl_audio_rate;
 extern SDL_AudioSpec audio_spec;
+extern uint32_t sdl_audio_opened_ms;  // SDL's clock when the device last opened
 
 int32_t sdl_audio_install(int32_t rate);
 int32_t sdl_audio_open(int32_t rate);

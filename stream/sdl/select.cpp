@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/audio_settle.h"
 #include "stream/audible.h"
+#include "stream/front.h"
 #include "stream/output.h"
 #include "stream/output_modes.h"
 #include "stream/schedule.h"
@@ -17,8 +19,17 @@ namespace {
 
 uint32_t sdl_clock_ms() { return SDL_GetTicks(); }
 
+constexpr uint32_t SETTLE_POLL_MS = 10;
+
 // The frames' latency estimate needs what SDL opened: the buffer and driver.
 void sdl_audio_unpause(int32_t /*ms_per_tick*/) {
+    // The device plays silence (SDL's, while paused) until it is sure to be
+    // heard; nothing to wait for but on Windows.
+    const uint32_t settle_ms = plat_audio_settle_ms();
+    if (SDL_GetTicks() - sdl_audio_opened_ms < settle_ms) {
+        while (SDL_GetTicks() - sdl_audio_opened_ms < settle_ms) SDL_Delay(SETTLE_POLL_MS);
+        snd_start_ms = SDL_GetTicks();  // the song starts now
+    }
     char driver[32] = "";
     if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) driver[0] = '\0';
     snd_audible_estimate(audio_spec.samples, driver);

@@ -74,6 +74,12 @@ inline const VoiceCase VOICE_CASES[] = {
     {"sample_shorter_than_a_wide_window", 63, 0, 0, 0, STEP_428, 129},
     {"one_shot_near_its_end", 100, 0, 0, 60 * ONE_BYTE + 0x40000000, STEP_113, 129},
     {"largest_gain_summed_in_registers", 1000, 0, 1000, 0, STEP_113, 2048},
+    // Loops crossed within a block, many times for a chip loop: at the
+    // widest step every crossing goes two bytes past the end now and then.
+    {"eight_byte_loop_at_the_wide_step", 40, 32, 40, 33 * ONE_BYTE + 0x12345600, STEP_WIDE, 129},
+    {"eight_byte_loop_at_a_step_over_a_byte", 40, 32, 40, 0, STEP_113_22050, 129},
+    {"loop_reaching_past_the_sample_end", 40, 20, 52, 0, STEP_113_22050, 129},
+    {"loop_starting_at_the_sample_end", 40, 39, 48, 30 * ONE_BYTE, STEP_113, 129},
     {"gain_past_the_registers", 1000, 0, 1000, 0, STEP_113, 2050},
 };
 

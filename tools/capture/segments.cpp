@@ -12,8 +12,9 @@
 
 namespace {
 
-// Measured at 4K: a frame with the glow takes about three times the drawing
-// of one without, and the encoder's share is about the same for both.
+// A frame's weight when the range is cut into segments of equal work: the
+// glow's 15 copies make a frame about three times the drawing of one
+// without, and the encoder's share is about the same for both.
 constexpr double GLOW_COST = 3.0;
 constexpr double PLAIN_COST = 1.0;
 

@@ -6,13 +6,8 @@
 // and the sound code below it use nothing of the C++ library that lives in a
 // shared library (no std::string, containers, streams, clocks or exceptions)
 // and nothing of libm, and the program loads libc alone.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +15,9 @@
 #include <ctime>
 
 #include "glim_version.h"
+#include "platform/ending_signals.h"
+#include "platform/file_io.h"
+#include "platform/file_kind.h"
 #include "replayer/module.h"
 #include "replayer/player.h"
 #include "stream/front.h"
@@ -123,14 +121,14 @@ struct ModuleImage {
 };
 
 bool read_whole(const char* path, ModuleImage& image, const char*& why) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = plat_open_read(path);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    struct stat info {};
+    PlatFileInfo info;
     size_t capacity = FIRST_READ_BYTES;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<size_t>(info.st_size) + 1;
+    if (plat_fd_info(fd, &info) == 0 && info.kind == PlatFileKind::REGULAR) capacity = static_cast<size_t>(info.size) + 1;
     auto* bytes = static_cast<uint8_t*>(std::malloc(capacity));
     size_t size = 0;
     for (;;) {
@@ -142,21 +140,21 @@ bool read_whole(const char* path, ModuleImage& image, const char*& why) {
         }
         if (bytes == nullptr) {
             why = std::strerror(ENOMEM);
-            close(fd);
+            plat_close(fd);
             return false;
         }
-        const ssize_t got = read(fd, bytes + size, capacity - size);
+        const int64_t got = plat_read(fd, bytes + size, capacity - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             why = std::strerror(errno);
             std::free(bytes);
-            close(fd);
+            plat_close(fd);
             return false;
         }
         if (got == 0) break;
         size += static_cast<size_t>(got);
     }
-    close(fd);
+    plat_close(fd);
     image.bytes = bytes;
     image.size = size;
     return true;
@@ -206,7 +204,7 @@ int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     // A closed pipe is a write error to report like any other, not a signal
     // that ends the program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+    plat_ignore_broken_pipe();
 
     ModuleImage image;
     const char* why_not = nullptr;
@@ -251,7 +249,7 @@ int main(int argc, char** argv) {
     snd_tick_observer.store(watch_tick);
     snd_start(TICKS_PER_SECOND);
 
-    const bool progress = isatty(STDERR_FILENO) != 0;
+    const bool progress = plat_is_terminal(PLAT_STDERR);
     // The display follows the wall clock: a render runs far faster than real time.
     int64_t next_progress = now_ns();
     bool ok = true;

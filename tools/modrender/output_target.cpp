@@ -1,30 +1,24 @@
 #include "tools/modrender/output_target.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/ending_signals.h"
+#include "platform/file_io.h"
+#include "platform/file_kind.h"
 
 namespace {
 
 constexpr int MOST_LINKS = 40;  // as the kernel's own limit on a path's links
-constexpr const char* TEMP_SUFFIX = ".part-XXXXXX";
-constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as for any new file
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGHUP, SIGTERM};
+constexpr const char* TEMP_PREFIX = ".part-";  // then PLAT_TEMP_PATTERN
 
 const OutputTarget* interrupted_target = nullptr;
 
-void remove_temporary_and_end(int signal_number) {
-    // Only async-signal-safe calls: unlink, then the signal's own default.
+void remove_temporary() {
+    // Only async-signal-safe calls: the process ends right after.
     if (interrupted_target != nullptr && interrupted_target->temp[0] != '\0')
-        unlink(interrupted_target->temp);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+        plat_remove(interrupted_target->temp);
 }
 
 bool say(char (&why)[OUTPUT_WHY_BYTES], const char* what, const char* reason) {
@@ -51,20 +45,20 @@ bool beside(char (&path)[OUTPUT_PATH_BYTES], const char* target) {
 
 // Follows `path` through its symbolic links. `exists` tells whether the last
 // of them leads to anything; `info` then describes it.
-bool follow_links(char (&path)[OUTPUT_PATH_BYTES], struct stat& info, bool& exists,
+bool follow_links(char (&path)[OUTPUT_PATH_BYTES], PlatFileInfo& info, bool& exists,
                   char (&why)[OUTPUT_WHY_BYTES]) {
     for (int links = 0;; ++links) {
-        if (lstat(path, &info) != 0) {
+        if (plat_path_info(path, &info) != 0) {
             exists = false;
             return errno == ENOENT || say(why, "cannot write WAV file", std::strerror(errno));
         }
-        if (!S_ISLNK(info.st_mode)) {
+        if (info.kind != PlatFileKind::LINK) {
             exists = true;
             return true;
         }
         if (links == MOST_LINKS) return say(why, "cannot write WAV file", std::strerror(ELOOP));
         char target[OUTPUT_PATH_BYTES];
-        const ssize_t got = readlink(path, target, sizeof target - 1);
+        const int64_t got = plat_read_link(path, target, sizeof target - 1);
         if (got < 0) return say(why, "cannot read the link", std::strerror(errno));
         target[got] = '\0';
         if (static_cast<size_t>(got) == sizeof target - 1 || !beside(path, target)) {
@@ -73,37 +67,29 @@ bool follow_links(char (&path)[OUTPUT_PATH_BYTES], struct stat& info, bool& exis
     }
 }
 
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return NEW_FILE_MODE & ~mask;
-}
-
-bool open_temporary(OutputTarget& target, const struct stat* replaced, char (&why)[OUTPUT_WHY_BYTES]) {
-    const int n = std::snprintf(target.temp, sizeof target.temp, "%s%s", target.path, TEMP_SUFFIX);
+// The finished file gets the permissions the file it replaces had, or
+// those of a new file.
+bool open_temporary(OutputTarget& target, const PlatFileInfo* replaced, char (&why)[OUTPUT_WHY_BYTES]) {
+    const int n = std::snprintf(target.temp, sizeof target.temp, "%s%s%s", target.path, TEMP_PREFIX,
+                                PLAT_TEMP_PATTERN);
     if (n < 0 || static_cast<size_t>(n) >= sizeof target.temp) {
         return say(why, "cannot create WAV file", std::strerror(ENAMETOOLONG));
     }
-    target.fd = mkostemp(target.temp, O_CLOEXEC);
+    target.fd = plat_create_temporary(target.temp, replaced);
     if (target.fd < 0) {
         target.temp[0] = '\0';
         return say(why, "cannot create WAV file", std::strerror(errno));
     }
-    // mkostemp makes it private to its owner; the finished file gets what
-    // the file it replaces had, or what a new file would. Best effort: a
-    // file system without permissions refuses, and the render goes on.
-    const mode_t mode = replaced != nullptr ? replaced->st_mode & 07777 : new_file_mode();
-    (void)fchmod(target.fd, mode);
     return true;
 }
 
 bool open_stream(OutputTarget& target, char (&why)[OUTPUT_WHY_BYTES]) {
-    target.fd = open(target.path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    target.fd = plat_open_existing(target.path);
     if (target.fd < 0) return say(why, "cannot open for writing", std::strerror(errno));
     // What was opened is what was looked at, not something put there since.
-    struct stat info {};
-    if (fstat(target.fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
-        close(target.fd);
+    PlatFileInfo info;
+    if (plat_fd_info(target.fd, &info) != 0 || info.kind != PlatFileKind::STREAM) {
+        plat_close(target.fd);
         target.fd = -1;
         return say(why, "cannot write WAV file", "it changed while being opened");
     }
@@ -117,32 +103,33 @@ bool output_open(const char* asked, OutputTarget& target, char (&why)[OUTPUT_WHY
     if (std::strcmp(asked, "-") == 0) {
         target.kind = OutputKind::STREAM;
         target.name = "standard output";
-        if (isatty(STDOUT_FILENO) != 0) {
+        if (plat_is_terminal(PLAT_STDOUT)) {
             return say(why, "will not write WAV data to a terminal", "name a file or redirect it");
         }
-        target.fd = STDOUT_FILENO;
+        plat_binary_stdout();
+        target.fd = PLAT_STDOUT;
         return true;
     }
     target.name = asked;
     if (!copy_path(target.path, asked)) return say(why, "cannot write WAV file", std::strerror(ENAMETOOLONG));
-    struct stat info {};
+    PlatFileInfo info;
     bool exists = false;
     if (!follow_links(target.path, info, exists, why)) return false;
-    if (!exists || S_ISREG(info.st_mode)) {
+    if (!exists || info.kind == PlatFileKind::REGULAR) {
         target.kind = OutputKind::REGULAR;
         return open_temporary(target, exists ? &info : nullptr, why);
     }
-    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+    if (info.kind == PlatFileKind::STREAM) {
         target.kind = OutputKind::STREAM;
         return open_stream(target, why);
     }
-    if (S_ISDIR(info.st_mode)) return say(why, "cannot write WAV file", std::strerror(EISDIR));
+    if (info.kind == PlatFileKind::DIRECTORY) return say(why, "cannot write WAV file", std::strerror(EISDIR));
     return say(why, "cannot write WAV file", "not a file, a named pipe or a character device");
 }
 
 bool output_commit(OutputTarget& target, char (&why)[OUTPUT_WHY_BYTES]) {
     if (target.kind != OutputKind::REGULAR) return true;
-    if (std::rename(target.temp, target.path) != 0) {
+    if (plat_replace(target.temp, target.path) != 0) {
         say(why, "cannot write WAV file", std::strerror(errno));
         output_abandon(target);
         return false;
@@ -153,12 +140,12 @@ bool output_commit(OutputTarget& target, char (&why)[OUTPUT_WHY_BYTES]) {
 
 void output_abandon(OutputTarget& target) {
     if (target.kind == OutputKind::REGULAR && target.temp[0] != '\0') {
-        unlink(target.temp);
+        plat_remove(target.temp);
         target.temp[0] = '\0';
     }
 }
 
 void output_abandon_on_signals(const OutputTarget& target) {
     interrupted_target = &target;
-    for (const int signal_number : ENDING_SIGNALS) std::signal(signal_number, remove_temporary_and_end);
+    plat_clean_up_when_ended(remove_temporary);
 }

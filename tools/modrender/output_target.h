@@ -7,7 +7,8 @@
 //     the one written, as above, and the link stays a link;
 //   - a named pipe, a character device or "-" (standard output): a stream,
 //     written straight through, in order, never seeking.
-// Directories and other kinds of file are refused.
+// Directories and other kinds of file are refused. On Windows no path is a
+// link, and the finished file is moved over the name in one step.
 #pragma once
 
 #include <cstddef>

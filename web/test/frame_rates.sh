@@ -6,7 +6,7 @@
 # over, then one table, a column a site and round, and the load at the start
 # and the end. For comparing two builds side by side (a site copied away
 # before a change, and build-web/site after), and for the quiet machine's
-# figures in README.
+# figures in docs/performance.md.
 #   web/test/frame_rates.sh [--rounds N] SITE...
 # Needs chromium, xdotool, pulseaudio, pactl and Xvfb.
 set -u

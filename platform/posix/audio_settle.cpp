@@ -1,0 +1,3 @@
+#include "platform/audio_settle.h"
+
+uint32_t plat_audio_settle_ms() { return 0; }

@@ -1,0 +1,90 @@
+#include "platform/file_kind.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/windows/win_error.h"
+
+namespace {
+
+constexpr int TEMP_TRIES = 100;
+constexpr char TEMP_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr uint32_t TEMP_LETTER_COUNT = sizeof TEMP_LETTERS - 1;
+
+void describe(unsigned short mode, int64_t size, PlatFileInfo* info) {
+    info->kind = (mode & _S_IFMT) == _S_IFREG   ? PlatFileKind::REGULAR
+                 : (mode & _S_IFMT) == _S_IFCHR ? PlatFileKind::STREAM
+                 : (mode & _S_IFMT) == _S_IFDIR ? PlatFileKind::DIRECTORY
+                                                : PlatFileKind::OTHER;
+    info->permissions = 0;
+    info->size = size;
+}
+
+// The volume and the file's index on it: the same for every path to the file.
+void identify(HANDLE handle, PlatFileInfo* info) {
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &file) == 0) return;
+    info->device = file.dwVolumeSerialNumber;
+    info->inode = (uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
+}
+
+}  // namespace
+
+int plat_path_info(const char* path, PlatFileInfo* info) {
+    struct _stat64 s {};
+    if (_stat64(path, &s) != 0) return -1;
+    describe(s.st_mode, s.st_size, info);
+    if (info->kind == PlatFileKind::REGULAR || info->kind == PlatFileKind::DIRECTORY) {
+        const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        identify(handle, info);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    return 0;
+}
+
+int plat_fd_info(int fd, PlatFileInfo* info) {
+    struct _stat64 s {};
+    if (_fstat64(fd, &s) != 0) return -1;
+    describe(s.st_mode, s.st_size, info);
+    if (info->kind == PlatFileKind::REGULAR) identify(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), info);
+    return 0;
+}
+
+int64_t plat_read_link(const char*, char*, size_t) {
+    errno = EINVAL;  // no path here is a link
+    return -1;
+}
+
+int plat_create_temporary(char* path, const PlatFileInfo*) {
+    const size_t length = std::strlen(path);
+    const size_t pattern = std::strlen(PLAT_TEMP_PATTERN);
+    if (length < pattern || std::strcmp(path + length - pattern, PLAT_TEMP_PATTERN) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char* letters = path + length - pattern;
+    uint32_t seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+    for (int attempt = 0; attempt < TEMP_TRIES; ++attempt) {
+        uint32_t n = seed;
+        for (size_t i = 0; i < pattern; ++i, n /= TEMP_LETTER_COUNT) letters[i] = TEMP_LETTERS[n % TEMP_LETTER_COUNT];
+        const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        seed = seed * 1664525u + 1013904223u;
+    }
+    return -1;
+}
+
+int plat_replace(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return 0;
+    errno = plat_errno_of(GetLastError());
+    return -1;
+}
+
+int plat_remove(const char* path) { return _unlink(path); }

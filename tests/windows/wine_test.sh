@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The Windows release, tested under Wine (Debian's wine64) from its own zip:
+# unpacked in a scratch folder, with a Wine prefix, an X server (run this
+# under tests/with-display.sh) and a PulseAudio server of the test's own.
+#   wine_test.sh RELEASE.zip BUILD_DIR
+# BUILD_DIR is the Linux build the zip was made beside (scripts/windows-build.sh):
+# its modrender renders the references, its fast test song is played.
+#
+#   - the zip holds what it should, and its programs and DLLs need no DLL but
+#     Windows' own and those in the zip (objdump -p); glimmerfall.exe is a
+#     window program, modrender.exe a console one;
+#   - modrender.exe writes the same bytes as the table of renders the Linux
+#     modrender is held to (tests/stream/modrender_renders.txt), to a file
+#     and as a stream to a pipe, and fails as one line;
+#   - glimmerfall.exe plays the fast test song to its end in a window of the
+#     native caption and size, writes one empty line, and what the private
+#     server's monitor heard is modrender's render sample for sample from the
+#     first one (a playback whose stream the server logged underrunning is
+#     played again, three times at most);
+#   - glimmerfall.exe, run from the unpacked folder with the real song, ends
+#     on Escape.
+set -u
+zip=$1
+build=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../test-lib.sh
+. "$here/../test-lib.sh"
+# shellcheck source=../sound-server/private-server.sh
+. "$here/../sound-server/private-server.sh"
+
+demo_pid=""
+record_pid=""
+cleanup_first() {
+    [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
+    [ -n "$record_pid" ] && kill -KILL "$record_pid" 2>/dev/null
+    # The prefix's own server only (WINEPREFIX is the test's).
+    [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
+    server_stop
+}
+scratch_folder wine
+work=$scratch
+
+for program in wine wineboot wineserver unzip x86_64-w64-mingw32-objdump parec pactl xdotool xwininfo sha256sum; do
+    command -v "$program" >/dev/null ||
+        { echo "FAIL: $program is not installed (scripts/install-deps.sh test installs it)" >&2; exit 1; }
+done
+python=$(python_with_numpy)
+[ -n "$python" ] || { echo "FAIL: no python3 with numpy (Debian package python3-numpy)" >&2; exit 1; }
+for f in "$zip" "$build/modrender" "$build/tavrel2.mod" "$build/tests/fast-song.mod"; do
+    [ -f "$f" ] || { echo "FAIL: missing $f" >&2; exit 1; }
+done
+
+# ---- the zip ---------------------------------------------------------------------
+unzip -q "$zip" -d "$work/unpacked" || { echo "FAIL: $zip does not unpack" >&2; exit 1; }
+release=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
+[ "$(echo "$release" | wc -l)" -eq 1 ] && [ -n "$release" ] || { echo "FAIL: $zip holds not one folder" >&2; exit 1; }
+want="README.txt SDL.dll SDL2.dll glimmerfall.exe kuutio.dump licences/GCC-runtime.txt licences/Glimmerfall.txt
+licences/SDL2.txt licences/mingw-w64-runtime.txt licences/sdl12-compat.txt modrender.exe pallo.dump piikit.dump
+ratas.dump tavrel2.mod"
+got=$(cd "$release" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | paste -sd' ')
+[ "$got" = "$(echo $want)" ] || fail "the zip holds: $got; expected: $(echo $want)"
+cmp -s "$release/tavrel2.mod" "$build/tavrel2.mod" || fail "the zip's tavrel2.mod is not the build's"
+
+# Windows' own DLLs, as the programs and SDL import them; anything else must
+# be in the zip.
+windows_dlls="advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll opengl32.dll
+setupapi.dll shell32.dll user32.dll version.dll winmm.dll"
+shipped=$(cd "$release" && ls -- *.dll | tr '[:upper:]' '[:lower:]')
+for binary in "$release"/*.exe "$release"/*.dll; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print tolower($3) }'); do
+        echo " $windows_dlls $shipped " | tr '\n' ' ' | grep -q " $dll " ||
+            fail "${binary##*/} needs $dll, which is neither Windows' own nor in the zip"
+    done
+done
+subsystem() { x86_64-w64-mingw32-objdump -p "$release/$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
+[ "$(subsystem glimmerfall.exe)" = "(Windows GUI)" ] || fail "glimmerfall.exe is $(subsystem glimmerfall.exe), not a window program"
+[ "$(subsystem modrender.exe)" = "(Windows CUI)" ] || fail "modrender.exe is $(subsystem modrender.exe), not a console program"
+
+# ---- Wine -------------------------------------------------------------------------
+# A prefix of the test's own, without the .NET and HTML engines Wine would
+# offer to install.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || { echo "FAIL: wineboot: $(tail -n 1 "$work/wineboot.log")" >&2; exit 1; }
+timeout 60 wineserver -w
+
+# ---- modrender.exe ----------------------------------------------------------------
+module_path() {
+    case "$1" in
+    tavrel2) echo "$build/tavrel2.mod" ;;
+    fast-song) echo "$build/tests/fast-song.mod" ;;
+    *) echo "$build/real-modules/$1.mod" ;;
+    esac
+}
+rendered=0
+missing_real=0
+while read -r module rate length sha bytes; do
+    case "$module" in '#'* | '') continue ;; esac
+    path=$(module_path "$module")
+    if [ ! -f "$path" ]; then
+        missing_real=1
+        continue
+    fi
+    seconds=()
+    [ "$length" = whole ] || seconds=(--seconds "${length%s}")
+    out="$work/render.wav"
+    rm -f "$out"
+    (cd "$work" && timeout 120 wine "$release/modrender.exe" "$path" render.wav --rate "$rate" "${seconds[@]}" \
+        >/dev/null 2>"$work/modrender.err")
+    status=$?
+    if [ "$sha" = refused ]; then
+        [ "$status" -eq 1 ] && [ ! -e "$out" ] || fail "modrender.exe $module: took a module the Linux modrender refuses"
+    else
+        [ "$status" -eq 0 ] && [ "$(sha256sum <"$out" | cut -d' ' -f1) $(stat -c %s "$out")" = "$sha $bytes" ] ||
+            fail "modrender.exe $module $rate $length: not the bytes of the Linux render ($(tail -n 1 "$work/modrender.err"))"
+    fi
+    rendered=$((rendered + 1))
+done <"$here/../stream/modrender_renders.txt"
+echo "modrender.exe: $rendered renders of the table checked$([ "$missing_real" -eq 0 ] || echo " (the real modules are not in $build/real-modules: only the project's songs)")" >&2
+
+# As a stream to a pipe: standard output in binary, the header's length first.
+"$build/modrender" "$build/tavrel2.mod" "$work/native-7s.wav" --seconds 7 2>/dev/null
+(cd "$work" && timeout 120 wine "$release/modrender.exe" "$build/tavrel2.mod" - --seconds 7 2>/dev/null | cat >"$work/piped.wav")
+cmp -s "$work/piped.wav" "$work/native-7s.wav" || fail "modrender.exe to a pipe: not the bytes of the Linux render"
+# A failure is one line naming the file.
+(cd "$work" && timeout 60 wine "$release/modrender.exe" no-such.mod out.wav >/dev/null 2>"$work/missing.err")
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$work/missing.err")" -eq 1 ] && grep -q 'no-such.mod' "$work/missing.err" ||
+    fail "modrender.exe on a missing module: exit status $status, said: $(head -c 300 "$work/missing.err")"
+
+# ---- glimmerfall.exe, to the song's end, heard --------------------------------------
+if ! server_start pulseaudio "$work/server"; then
+    echo "FAIL: PulseAudio cannot start here: $server_error" >&2
+    exit 1
+fi
+export PULSE_SERVER="unix:$work/server/native"
+
+check_seconds=20
+"$build/modrender" "$build/tests/fast-song.mod" "$work/fast.wav" --seconds $((check_seconds + 10)) 2>/dev/null ||
+    fail "modrender: cannot render the fast song"
+mkdir -p "$work/fast"
+cp -r "$release"/. "$work/fast/"
+cp "$build/tests/fast-song.mod" "$work/fast/tavrel2.mod"
+
+underruns() { grep -c "Implicit underrun of" "$work/server/server.log"; }
+
+# play: the fast song to its end, recorded to $work/heard.raw; 1 when the
+# demo did not end by itself within the bound.
+play() {
+    rm -f "$work/heard.raw"
+    timeout 300 parec --device=glimmer.monitor --format=s16le --rate=44100 --channels=1 --raw \
+        --latency-msec=20 >"$work/heard.raw" 2>"$work/parec.err" &
+    record_pid=$!
+    (cd "$work/fast" && LP_NUM_THREADS=2 exec wine glimmerfall.exe w >out.txt 2>err.txt) &
+    demo_pid=$!
+    local window
+    window=$(find_window 60 --name '^Glimmerfall by Brindlemoor$')
+    if [ -z "$window" ]; then
+        fail "no window captioned \"Glimmerfall by Brindlemoor\" within 60 s ($(grep -v fixme "$work/fast/err.txt" | tail -n 1))"
+    else
+        local size
+        size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+        [ "$size" = 640x480 ] || fail "the window is $size, not 640x480"
+    fi
+    # The fast song lasts about 24 s; start-up under Wine a few more.
+    ended_within 120 "$demo_pid" || { fail "the demo did not end with its song within 120 s"; return 1; }
+    wait "$demo_pid"
+    local status=$?
+    demo_pid=""
+    [ "$status" -eq 0 ] || fail "the demo ended with exit status $status: $(grep -v fixme "$work/fast/err.txt" | tail -n 1)"
+    # Windows' line end: the C runtime writes text as CR LF.
+    [ "$(od -An -c "$work/fast/out.txt" | tr -d ' ')" = '\r\n' ] ||
+        fail "the demo wrote $(od -An -c "$work/fast/out.txt" | head -c 100) to standard output, not one empty line"
+    sleep 0.5
+    kill -TERM "$record_pid" 2>/dev/null
+    wait "$record_pid" 2>/dev/null
+    record_pid=""
+}
+
+attempts=3
+for attempt in $(seq "$attempts"); do
+    before=$(underruns)
+    play || break
+    if "$python" "$here/exact_from_start.py" "$work/heard.raw" "$work/fast.wav" --seconds "$check_seconds"; then
+        break
+    fi
+    starved=$(($(underruns) - before))
+    if [ "$starved" -eq 0 ] || [ "$attempt" -eq "$attempts" ]; then
+        fail "the demo's sound under Wine is not modrender's render from the first sample ($starved underruns)"
+        break
+    fi
+    echo "attempt $attempt: the stream underran $starved times (a loaded machine); again" >&2
+done
+
+# ---- glimmerfall.exe from the unpacked folder, to Escape --------------------------------
+(cd "$release" && exec wine glimmerfall.exe w >"$work/escape.out" 2>"$work/escape.err") &
+demo_pid=$!
+window=$(find_window 60 --name '^Glimmerfall by Brindlemoor$')
+if [ -z "$window" ]; then
+    fail "run from the unpacked zip: no window within 60 s ($(grep -v fixme "$work/escape.err" | tail -n 1))"
+else
+    sleep 2
+    press_escape "$window" "$demo_pid" 30 || fail "run from the unpacked zip: the demo did not end on Escape"
+    wait "$demo_pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "run from the unpacked zip: exit status $status after Escape"
+fi
+demo_pid=""
+
+finish "the Windows release under Wine"
