@@ -9,19 +9,12 @@
 #include <cstring>
 
 #include "demo/timeline.h"
-
-namespace {
-
-// A frame's weight when the range is cut into segments of equal work: the
-// glow's 15 copies make a frame about three times the drawing of one
-// without, and the encoder's share is about the same for both.
-constexpr double GLOW_COST = 3.0;
-constexpr double PLAIN_COST = 1.0;
-
-}  // namespace
+#include "tools/capture/order_costs.h"
 
 double segments_frame_cost(int32_t position) {
-    return demo_plan(position).trail_level != 0.0f ? GLOW_COST : PLAIN_COST;
+    const FramePlan plan = demo_plan(position);
+    return plan.in_table ? CAPTURE_ORDER_COST_MS[static_cast<size_t>(plan.order)]
+                         : CAPTURE_BLACK_FRAME_COST_MS;
 }
 
 std::vector<Segment> segments_split(int64_t first, const std::vector<int32_t>& positions, int32_t count) {

@@ -9,8 +9,8 @@
 // every frame since the last one that cleared, so they stay inside one
 // segment with the frames before them back to that clearing frame.
 //
-// The cuts balance an estimate of each frame's cost (frames with the glow
-// cost several times those without), and are the same wherever they are
+// The cuts balance an estimate of each frame's cost (its order's, measured:
+// order_costs.h), and are the same wherever they are
 // worked out from the same range and song, so that `--segment K/N` in one
 // process and the join in another agree.
 //
@@ -35,8 +35,8 @@ struct Segment {
 // `count` segments (fewer when there are too few places to cut). Never empty.
 std::vector<Segment> segments_split(int64_t first, const std::vector<int32_t>& positions, int32_t count);
 
-// The estimated cost of drawing and encoding a frame at `position`, in units
-// of a frame without the glow.
+// The estimated cost of drawing and encoding a frame at `position`, in CPU
+// milliseconds at 1080p (order_costs.h).
 double segments_frame_cost(int32_t position);
 
 // The estimated cost of each segment.
