@@ -5,7 +5,10 @@
 // install to any prefix), so an installed tree still works when moved.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The path to open for `name`: `name` itself when it holds a slash or exists
 // in the working directory, else the data folder's copy when that exists,
@@ -14,6 +17,13 @@ std::string demo_data_path(const char* name);
 
 // The installed data folder, or "" when the program's own path is unknown.
 std::string demo_data_folder();
+
+// Reads up to `most` bytes of the data file at `path` (a path demo_data_path
+// gave) into `bytes`, without waiting on it: anything but a regular file (a
+// named pipe would hold open() until a writer came, a device could be read
+// for ever) is refused. False with the reason in `why` and errno kept: EINVAL
+// and "not a regular file", or the system's text (EISDIR for a folder).
+bool demo_data_read(const std::string& path, size_t most, std::vector<uint8_t>* bytes, std::string* why);
 
 // For the error line of a bare name found nowhere: where it was looked for,
 // as " (looked in the working directory and FOLDER)"; "" for a name with a

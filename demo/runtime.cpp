@@ -8,11 +8,13 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "demo/data_files.h"
 #include "demo/passes.h"
@@ -23,7 +25,9 @@
 #include "stream/output.h"
 #include "stream/query.h"
 #include "stream/schedule.h"
+#include "stream/sdl/sdl_output.h"
 #include "stream/sdl/select.h"
+#include "stream/sdl/stream_keeper.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ constexpr int DEPTH = 32;
 constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
 constexpr int32_t TICKS_PER_SECOND = 50;
 constexpr uint32_t FIRST_ROW_BOUND = 100;  // a position read unsigned; -37 before the start
+constexpr uint32_t WAIT_DRAIN_MS = 10;      // how often the wait for the first row drains events
 
 // The song is played in place from here; the replayer converts its patterns
 // and the mixer reads its samples for the whole run.
@@ -50,22 +55,16 @@ void fail(const char* what, const char* why) {
 
 // mend: the file is checked, and the loader learns how many bytes it got.
 bool read_module(const char* path, size_t* size) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        const std::string places = error == ENOENT ? demo_data_places(path) : "";
-        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, std::strerror(error),
-                     places.c_str());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!demo_data_read(path, MODULE_IMAGE_BYTES, &bytes, &why)) {
+        const bool missing = errno == ENOENT;
+        std::fprintf(stderr, "%s: cannot open %s: %s%s\n", program_name, path, why.c_str(),
+                     missing ? demo_data_places(path).c_str() : "");
         return false;
     }
-    *size = std::fread(module_image, 1, MODULE_IMAGE_BYTES, file);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", program_name, path, std::strerror(error));
-        return false;
-    }
+    std::memcpy(module_image, bytes.data(), bytes.size());
+    *size = bytes.size();
     return true;
 }
 
@@ -120,9 +119,14 @@ int32_t demo_open_display(bool windowed) {
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
         const std::string path = demo_data_path(MESH_FILES[i]);
-        if (mesh_load(&demo_meshes[i], path.c_str()) == 0) continue;
+        std::vector<uint8_t> image;
+        std::string why;
+        demo_meshes[i] = MeshObject{};
+        const bool read = demo_data_read(path, SIZE_MAX, &image, &why);
+        if (read && !image.empty() && mesh_parse(&demo_meshes[i], image.data(), image.size()) == 0) continue;
         // mend: name the file and go on without it; an empty mesh draws nothing.
-        std::fprintf(stderr, "%s: %s: missing or refused; going on without it\n", program_name, path.c_str());
+        if (read || errno != EINVAL) why = "missing or refused";
+        std::fprintf(stderr, "%s: %s: %s; going on without it\n", program_name, path.c_str(), why.c_str());
     }
 }
 
@@ -132,6 +136,7 @@ void demo_reset_frame_state() { demo_state = DemoFrameState{}; }
 
 int32_t demo_start(const DemoOptions& options) {
     program_name = options.program;
+    stream_keeper_program = options.program;
     // mend: a standard stream the demo was started without is opened on the
     // null device. Otherwise the next descriptor opened (SDL's connection to
     // the X server) takes its number, and the empty line on standard output
@@ -169,8 +174,9 @@ int32_t demo_start(const DemoOptions& options) {
         return 0;
     }
     if (snd_load_module(module_image, module_size) == 0) {
-        std::fprintf(stderr, "%s: %s refused: %s\n", program_name, module_path.c_str(),
-                     pt_error != nullptr ? pt_error : "unknown reason");
+        const char* problem = pt_error_problem();
+        std::fprintf(stderr, "%s: %s: not a module it can play: %s\n", program_name, module_path.c_str(),
+                     problem != nullptr ? problem : "no output to play it on");
         SDL_Quit();
         return 0;
     }
@@ -197,7 +203,15 @@ bool demo_first_row_played() {
 }
 
 void demo_wait_first_row() {
-    while (!demo_first_row_played()) {
+    // mend: the events are drained meanwhile, so Escape ends a wait that a
+    // sound server asking for no sound (a suspended sink) would make endless.
+    // A press counts as it would have at the first frame's drain.
+    uint32_t drained_at = SDL_GetTicks();
+    while (!demo_first_row_played() && demo_state.quit == 0) {
+        if (SDL_GetTicks() - drained_at >= WAIT_DRAIN_MS) {
+            demo_drain_events();
+            drained_at = SDL_GetTicks();
+        }
     }
 }
 
@@ -254,6 +268,15 @@ int32_t demo_frame(FrameSource source) {
 
 void demo_stop() {
     snd_stop();
+    if (sdl_audio_close_cut_short()) {
+        // mend: the sound server held the audio output past the close's wait;
+        // the demo ends all the same. SDL_Quit would close it again and wait
+        // as long, so only the display and the timer are shut down.
+        std::fprintf(stderr, "%s: closing the sound output: the sound server did not let it go within %.1f s; "
+                     "ended without it\n", program_name, SDL_AUDIO_CLOSE_WAIT_MS / 1000.0);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+        return;
+    }
     SDL_Quit();
 }
 

@@ -59,7 +59,9 @@ struct DemoOptions {
 // it prints one line on standard error, shuts SDL down and returns 0.
 int32_t demo_start(const DemoOptions& options);
 
-// Polls the song position, with no pause, until the first row plays.
+// Polls the song position, with no pause, until the first row plays, or
+// until Escape (the events are drained meanwhile; the press counts toward
+// quitting as at a frame).
 void demo_wait_first_row();
 
 // Whether the first row has played: the test demo_wait_first_row polls. A

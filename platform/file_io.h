@@ -17,6 +17,9 @@ inline constexpr int PLAT_STDERR = 2;
 int plat_open_new(const char* path);
 // Opens `path` for reading.
 int plat_open_read(const char* path);
+// The same without waiting for anything: a named pipe with no writer would
+// hold plat_open_read until one came. (Reads still wait as usual.)
+int plat_open_read_now(const char* path);
 // Opens an existing `path` (a pipe or a device) for writing, as it is; a
 // terminal opened this way does not become the process's own.
 int plat_open_existing(const char* path);

@@ -29,12 +29,15 @@ constexpr int32_t kMaxRestart = 126;
 // A loop of one word (or none) does not repeat: the sample plays once.
 constexpr int32_t kShortestLoop = 2;
 
+// Every refusal text begins with the loader's name; pt_error_problem leaves it out.
+constexpr const char* kErrorPrefix = "pt_takemod error: ";
 constexpr const char* kUnknownType = "pt_takemod error: unknown module type!";
 constexpr const char* kShortHeader = "pt_takemod error: module is shorter than its header!";
 constexpr const char* kShortPatterns = "pt_takemod error: module is shorter than its patterns!";
 constexpr const char* kBadOrder = "pt_takemod error: order list names a pattern above 127!";
 
 int refuse(const char* why) {
+    assert(std::strncmp(why, kErrorPrefix, std::strlen(kErrorPrefix)) == 0);
     pt_error = why;
     pt_channel_count.store(0, std::memory_order_relaxed);
     return 0;
@@ -105,6 +108,12 @@ void pt_convertpattern(PatternCell* pattern) {
         cell.note = note_for_period(period);
         cell.effect = static_cast<uint8_t>(b2 & 0x0F);
     }
+}
+
+const char* pt_error_problem() {
+    if (pt_error == nullptr) return nullptr;
+    const size_t prefix = std::strlen(kErrorPrefix);
+    return std::strncmp(pt_error, kErrorPrefix, prefix) == 0 ? pt_error + prefix : pt_error;
 }
 
 int pt_takemod(uint8_t* image, size_t size) {

@@ -49,6 +49,11 @@ extern const std::array<std::array<uint16_t, 85>, 16> pt_period_table;
 // Text of the last refusal; set only when pt_takemod returns 0.
 extern const char* pt_error;
 
+// The problem pt_error names, for a user's message: the text without the
+// loader's own name in front ("module is shorter than its header!"); null
+// while nothing was refused.
+const char* pt_error_problem();
+
 // Accept (1) or refuse (0) the module image of `size` bytes. The image is
 // converted in place and must stay alive and unmoved while the song plays.
 int pt_takemod(uint8_t* image, size_t size);

@@ -8,13 +8,16 @@ Prints the address once the port is listening; --check only tries whether
 it could listen there. A port that is not a number
 from 1 to 65535, or that cannot be listened on (another program has it, or
 it needs more rights), is one line on standard error and exit status 1.
---quiet leaves out the line per request.
+--quiet leaves out the line per request. Only files are served: a folder
+without an index.html is 404 (no listing), a path that no file can have (a
+NUL byte in it) is 400.
 """
 import errno
 import functools
 import http.server
 import socket
 import sys
+import urllib.parse
 
 NAME = "web.sh"
 
@@ -31,18 +34,36 @@ def port_number(text):
     return int(text)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
+class FilesOnlyHandler(http.server.SimpleHTTPRequestHandler):
+    """Files and nothing else: no folder listings, and a bad path is answered."""
+
+    def send_head(self):
+        path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+        # A NUL byte reaches open() as an exception the handler has no answer for.
+        if "\0" in path:
+            self.send_error(400, "Bad path")
+            return None
+        return super().send_head()
+
+    def list_directory(self, path):
+        self.send_error(404, "File not found")
+        return None
+
+
+class QuietHandler(FilesOnlyHandler):
     def log_message(self, *args):
         pass
 
 
 def main():
     args = [a for a in sys.argv[1:] if a != "--quiet"]
-    if len(args) != 2 or args[0] in ("-h", "--help"):
+    if args[:1] in (["-h"], ["--help"]):
         print(__doc__.strip())
-        return 0 if args[:1] in (["-h"], ["--help"]) else 1
+        return 0
+    if len(args) != 2:
+        fail("serve.py needs a folder and a port, or --check and a port (try --help)")
     folder, port = args[0], port_number(args[1])
-    handler = QuietHandler if "--quiet" in sys.argv else http.server.SimpleHTTPRequestHandler
+    handler = QuietHandler if "--quiet" in sys.argv else FilesOnlyHandler
     try:
         if folder == "--check":
             with socket.socket() as probe:

@@ -7,6 +7,12 @@ int plat_open_new(const char* path) { return open(path, O_WRONLY | O_CREAT | O_T
 
 int plat_open_read(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
 
+int plat_open_read_now(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int plat_open_existing(const char* path) { return open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
 int64_t plat_read(int fd, void* to, size_t bytes) { return read(fd, to, bytes); }

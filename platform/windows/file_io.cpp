@@ -21,6 +21,8 @@ int plat_open_new(const char* path) {
 
 int plat_open_read(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 
+int plat_open_read_now(const char* path) { return plat_open_read(path); }  // opening never waits here
+
 int plat_open_existing(const char* path) { return _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
 
 int64_t plat_read(int fd, void* to, size_t bytes) { return _read(fd, to, chunk(bytes)); }

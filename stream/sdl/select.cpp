@@ -14,6 +14,7 @@
 #include "stream/output_modes.h"
 #include "stream/schedule.h"
 #include "stream/sdl/sdl_output.h"
+#include "stream/sdl/stream_keeper.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void sdl_audio_unpause(int32_t /*ms_per_tick*/) {
     if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) driver[0] = '\0';
     snd_audible_estimate(audio_spec.samples, driver);
     SDL_PauseAudio(0);
+    stream_keeper_start(driver);
 }
 
 void tick_timer_start(int32_t ms_per_tick) {
@@ -43,8 +45,9 @@ void tick_timer_start(int32_t ms_per_tick) {
 
 void tick_timer_stop() { SDL_SetTimer(0, nullptr); }
 
-// SDL_CloseAudio, the driver's close, stops the callbacks: nothing to stop here.
-constexpr SndPacing sdl_audio_pacing{sdl_clock_ms, sdl_audio_unpause, nullptr};
+// SDL_CloseAudio, the driver's close, stops the callbacks; before it, the
+// stream's keeper stops watching (and its stand-in, should it be playing).
+constexpr SndPacing sdl_audio_pacing{sdl_clock_ms, sdl_audio_unpause, stream_keeper_stop};
 constexpr SndPacing tick_timer_pacing{sdl_clock_ms, tick_timer_start, tick_timer_stop};
 
 // Reads one whitespace-delimited word of any length from stdin and gives its

@@ -357,7 +357,7 @@ TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
     } cases[] = {
         {{"--fps", "0", "--wav", wav}, "--fps 0: not a whole number"},
         {{"--song", dir.file("nope.mod"), "--wav", wav}, dir.file("nope.mod") + ": No such file"},
-        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav}, "CMakeCache.txt refused"},
+        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav}, "CMakeCache.txt: not a module it can play: "},
         {{"--song", FAST_SONG, "--wav", dir.file("no/x.wav")}, dir.file("no/x.wav") + ": cannot create"},
         {{"--song", FAST_SONG, "--png", "/dev/null/shots", "--at", "5"},
          "/dev/null/shots: cannot create folder"},

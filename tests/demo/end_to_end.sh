@@ -165,13 +165,13 @@ failures)
     mkdir "$scratch/tavrel2.mod"
     SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
-    expect_message 'cannot read tavrel2.mod: Is a directory'
+    expect_message 'cannot open tavrel2.mod: Is a directory'
 
     setup
     head -c 3000 /dev/zero | tr '\0' 'x' >"$scratch/tavrel2.mod"
     SDL_AUDIODRIVER=dummy run 60 w
     expect_status 1
-    expect_message 'tavrel2.mod refused: .'
+    expect_message 'tavrel2.mod: not a module it can play: .'
 
     setup
     SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy run 60 w

@@ -165,13 +165,13 @@ case_module_missing() {
     check "$d" module_missing 1 'glimmerfall: cannot open tavrel2.mod: No such file or directory \(looked in the working directory and /.+/share/glimmerfall\)'
 }
 
-case_module_empty() { refused_module module_empty empty 'glimmerfall: tavrel2.mod refused: pt_takemod error: module is shorter than its header!'; }
-case_module_cut_in_header() { refused_module module_cut_in_header cut-header 'glimmerfall: tavrel2.mod refused: pt_takemod error: module is shorter than its header!'; }
-case_module_cut_in_patterns() { refused_module module_cut_in_patterns cut-patterns 'glimmerfall: tavrel2.mod refused: pt_takemod error: module is shorter than its patterns!'; }
+case_module_empty() { refused_module module_empty empty 'glimmerfall: tavrel2.mod: not a module it can play: module is shorter than its header!'; }
+case_module_cut_in_header() { refused_module module_cut_in_header cut-header 'glimmerfall: tavrel2.mod: not a module it can play: module is shorter than its header!'; }
+case_module_cut_in_patterns() { refused_module module_cut_in_patterns cut-patterns 'glimmerfall: tavrel2.mod: not a module it can play: module is shorter than its patterns!'; }
 case_module_cut_in_samples() { played_module module_cut_in_samples cut-samples; }
 case_module_over_100000() { played_module module_over_100000 long; }
-case_module_unknown_tag() { refused_module module_unknown_tag unknown-tag 'glimmerfall: tavrel2.mod refused: pt_takemod error: unknown module type!'; }
-case_module_order_128() { refused_module module_order_128 order-128 'glimmerfall: tavrel2.mod refused: pt_takemod error: order list names a pattern above 127!'; }
+case_module_unknown_tag() { refused_module module_unknown_tag unknown-tag 'glimmerfall: tavrel2.mod: not a module it can play: unknown module type!'; }
+case_module_order_128() { refused_module module_order_128 order-128 'glimmerfall: tavrel2.mod: not a module it can play: order list names a pattern above 127!'; }
 
 case_module_first_row_jumps() {
     local d=$work/module_first_row_jumps
@@ -249,10 +249,43 @@ modrender_case() {
     check "$d" "$name" "$status" "$message" modrender
 }
 case_modrender_missing() { modrender_case modrender_missing missing 1 'modrender: cannot read in.mod: .+'; }
-case_modrender_empty() { modrender_case modrender_empty empty 1 'modrender: .*shorter than its header!'; }
-case_modrender_cut_in_patterns() { modrender_case modrender_cut_in_patterns cut-patterns 1 'modrender: .*shorter than its patterns!'; }
-case_modrender_unknown_tag() { modrender_case modrender_unknown_tag unknown-tag 1 'modrender: .*unknown module type!'; }
+case_modrender_empty() { modrender_case modrender_empty empty 1 'modrender: in.mod: not a module it can play: module is shorter than its header!'; }
+case_modrender_cut_in_patterns() { modrender_case modrender_cut_in_patterns cut-patterns 1 'modrender: in.mod: not a module it can play: module is shorter than its patterns!'; }
+case_modrender_unknown_tag() { modrender_case modrender_unknown_tag unknown-tag 1 'modrender: in.mod: not a module it can play: unknown module type!'; }
 case_modrender_garbage_cells() { modrender_case modrender_garbage_cells garbage-cells 0 'modrender: out.wav: .*length asked for reached'; }
+
+# The output named as the input, directly or through a link: refused before
+# anything is written, and the module stays as it was.
+modrender_same_file() {
+    local name=$1 out=$2 d=$work/$1
+    mkdir -p "$d"
+    cp "$song" "$d/in.mod"
+    ln -s in.mod "$d/link.wav"
+    run_env="" run_program "$d" 60 end "$modrender" in.mod "$out" --seconds 2
+    check "$d" "$name" 1 "modrender: $out: is the same file as the input in.mod; will not write over it" modrender
+    cmp -s "$song" "$d/in.mod" || sed -i 's/^PASS /FAIL /; s/$/  [the module was changed]/' "$work/results/$name"
+}
+case_modrender_same_file() { modrender_same_file modrender_same_file in.mod; }
+case_modrender_link_to_input() { modrender_same_file modrender_link_to_input link.wav; }
+
+# A named pipe in a data file's place, with no writer: refused in one line,
+# never waited on.
+case_module_fifo() {
+    local d=$work/module_fifo
+    setup "$d"
+    rm "$d/tavrel2.mod"
+    mkfifo "$d/tavrel2.mod"
+    run_env=$(disk_env "$d") run_program "$d" 60 end "$demo" w
+    check "$d" module_fifo 1 'glimmerfall: cannot open tavrel2.mod: not a regular file'
+}
+case_mesh_fifo() {
+    local d=$work/mesh_fifo
+    setup "$d"
+    rm "$d/kuutio.dump"
+    mkfifo "$d/kuutio.dump"
+    run_env=$(disk_env "$d") run_program "$d" 180 end "$demo" w
+    want_stdout=line check "$d" mesh_fifo 0 'glimmerfall: kuutio.dump: not a regular file; going on without it'
+}
 
 # glimmerfall-capture: start-up faults it shares with the demo.
 case_capture_module_missing() {
@@ -267,7 +300,15 @@ case_capture_unknown_tag() {
     setup "$d"
     make_module unknown-tag "$d/tavrel2.mod"
     run_env="" run_program "$d" 180 end "$capture" --png pictures --at 100
-    check "$d" capture_unknown_tag 1 '(glimmerfall|glimmerfall-capture): tavrel2.mod refused: pt_takemod error: unknown module type!' '(glimmerfall|glimmerfall-capture)'
+    check "$d" capture_unknown_tag 1 '(glimmerfall|glimmerfall-capture): tavrel2.mod: not a module it can play: unknown module type!' '(glimmerfall|glimmerfall-capture)'
+}
+case_capture_module_fifo() {
+    local d=$work/capture_module_fifo
+    setup "$d"
+    rm "$d/tavrel2.mod"
+    mkfifo "$d/tavrel2.mod"
+    run_env="" run_program "$d" 180 end "$capture" --png pictures --at 100
+    check "$d" capture_module_fifo 1 '(glimmerfall|glimmerfall-capture): cannot open tavrel2.mod: not a regular file' '(glimmerfall|glimmerfall-capture)'
 }
 case_capture_no_display() {
     local d=$work/capture_no_display

@@ -16,7 +16,8 @@ scratch_folder install
 prefix=$scratch/prefix
 home=$scratch/home
 mkdir -p "$home"
-if ! "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+# Under the loosest umask: the tree's modes must come from the install itself.
+if ! (umask 000 && "${CMAKE:-cmake}" --install "$build" --prefix "$prefix") >"$scratch/install.log" 2>&1; then
     echo "FAIL: cmake --install: $(tail -n 3 "$scratch/install.log")" >&2
     exit 1
 fi
@@ -49,6 +50,10 @@ share/man/man1/modrender.1.gz
 share/man/man6/glimmerfall.6.gz"
     got=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
     [ "$got" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$got") | grep '^[<>]' | paste -sd' ')"
+    # Installed under umask 000: folders 755, programs 755, the rest 644.
+    modes=$(cd "$prefix" && find . -mindepth 1 \( -type d -a ! -perm 755 \) -o \( -type f -path './bin/*' -a ! -perm 755 \) \
+        -o \( -type f ! -path './bin/*' -a ! -perm 644 \) | LC_ALL=C sort | head -n 5 | paste -sd' ')
+    [ -z "$modes" ] || fail "installed under umask 000, these have other modes than 755 (folders, programs) or 644: $modes"
 
     # The demo from the home folder: all five files come from the data
     # folder, so it plays without a word of its own until Escape.
@@ -85,7 +90,7 @@ lookup)
     (cd "$home/own-song" && SDL_AUDIODRIVER=dummy timeout 60 "$prefix/bin/glimmerfall" w >out.txt 2>err.txt)
     status=$?
     [ "$status" -eq 1 ] || fail "with its own broken tavrel2.mod the demo exited with $status"
-    [[ "$(our_lines "$home/own-song/err.txt")" =~ ^glimmerfall:\ tavrel2\.mod\ refused:\ .+$ ]] ||
+    [[ "$(our_lines "$home/own-song/err.txt")" =~ ^glimmerfall:\ tavrel2\.mod:\ not\ a\ module\ it\ can\ play:\ .+$ ]] ||
         fail "own tavrel2.mod: $(our_lines "$home/own-song/err.txt")"
 
     # The capture finds the files the same way: the user's broken mesh is

@@ -224,6 +224,8 @@ TEST_P(RefusalTest, RefusesWithItsText) {
     rec::install();
     EXPECT_EQ(pt_takemod(image.data(), image.size()), 0);
     EXPECT_STREQ(pt_error, GetParam().text);
+    // A user's message gives the problem without the loader's name.
+    EXPECT_STREQ(pt_error_problem(), GetParam().text + std::strlen("pt_takemod error: "));
     EXPECT_EQ(pt_channel_count.load(), 0);
     EXPECT_TRUE(rec::calls.empty()) << rec::listing();
     EXPECT_EQ(image, before);

@@ -188,6 +188,7 @@ TEST_P(ModrenderFails, OneLineNamingTheFileExit1AndNoOutput) {
     EXPECT_EQ(lines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.must_say), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("pt_takemod"), std::string::npos) << r.err;  // no function's name
     EXPECT_FALSE(wav_test::exists(out));
     EXPECT_TRUE(leftovers(out).empty());
     std::remove(in.c_str());
@@ -196,8 +197,10 @@ TEST_P(ModrenderFails, OneLineNamingTheFileExit1AndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ModrenderFails,
     ::testing::Values(FailCase{"Missing", {}, "No such file"},
-                      FailCase{"UnknownTag", test_songs::song_tagged("ABCD"), "pt_takemod error"},
-                      FailCase{"TooShort", std::vector<uint8_t>(100, 1), "pt_takemod error"}),
+                      FailCase{"UnknownTag", test_songs::song_tagged("ABCD"),
+                               ": not a module it can play: unknown module type!"},
+                      FailCase{"TooShort", std::vector<uint8_t>(100, 1),
+                               ": not a module it can play: module is shorter than its header!"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Modrender, RefusedModuleLeavesAnExistingOutputAlone) {
@@ -220,11 +223,14 @@ TEST(Modrender, UncreatableOutputAndBadUsage) {
     EXPECT_EQ(lines(no_dir.err), 1) << no_dir.err;
     EXPECT_NE(no_dir.err.find("/nonexistent-glimmer-dir/out.wav"), std::string::npos) << no_dir.err;
 
+    // A mistake on the command line is one line pointing at --help, not the whole help.
     for (const std::string& args : {std::string(""), in, in + " x.wav --rate 48000",
-                                    in + " x.wav --seconds 0", in + " x.wav --bogus"}) {
+                                    in + " x.wav --seconds 0", in + " x.wav --bogus", in + " x.wav --rate"}) {
         const RunResult r = modrender(args);
         EXPECT_EQ(r.exit_code, 2) << args;
-        EXPECT_NE(r.err.find("usage: modrender"), std::string::npos) << args;
+        EXPECT_EQ(lines(r.err), 1) << args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("modrender: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("(try --help)\n"), std::string::npos) << args << ": " << r.err;
     }
     EXPECT_EQ(modrender("--help").exit_code, 0);
     std::remove(in.c_str());
@@ -348,6 +354,32 @@ TEST_F(ModrenderOutput, WriteErrorsAreOneLineNamingThePath) {
         EXPECT_EQ(r.err, c.must_say + "\n") << c.name;
     }
     EXPECT_EQ(kind_of(dir + "/folder"), static_cast<mode_t>(S_IFDIR));
+}
+
+// An output that is the input under another name is refused before anything
+// is written: the module stays byte for byte, and no temporary file is left.
+TEST_F(ModrenderOutput, TheInputIsNeverTheOutput) {
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("song.mod", (dir + "/link.wav").c_str()), 0);
+    ASSERT_EQ(symlink("link.wav", (dir + "/link-to-link.wav").c_str()), 0);
+    ASSERT_EQ(link(in.c_str(), (dir + "/hard.wav").c_str()), 0);
+    ASSERT_EQ(symlink("../song.mod", (dir + "/sub/up.wav").c_str()), 0);
+    const auto module = wav_test::read_file(in);
+    for (const char* out : {"song.mod", "./song.mod", "link.wav", "link-to-link.wav", "hard.wav", "sub/up.wav"}) {
+        const RunResult r = pipeline(MODRENDER + " song.mod " + out + " --seconds 1");
+        EXPECT_EQ(r.exit_code, 1) << out;
+        EXPECT_EQ(r.err, std::string("modrender: ") + out +
+                             ": is the same file as the input song.mod; will not write over it\n")
+            << out;
+        EXPECT_TRUE(leftovers(dir + "/song.mod").empty()) << out;
+    }
+    // The link given as the input, the file itself as the output: the same.
+    EXPECT_EQ(pipeline(MODRENDER + " link.wav song.mod --seconds 1").exit_code, 1);
+    EXPECT_EQ(wav_test::read_file(in), module);
+    EXPECT_EQ(kind_of(dir + "/link.wav"), static_cast<mode_t>(S_IFLNK));
+    // A copy is another file, and is written.
+    ASSERT_EQ(pipeline("cp song.mod copy.mod && " + MODRENDER + " song.mod copy.mod --seconds 1").exit_code, 0);
+    EXPECT_EQ(wav_test::read_file(dir + "/copy.mod"), second);
 }
 
 // Ended by a signal mid-render: the temporary file goes with the process.

@@ -187,15 +187,10 @@ bool Capture::prepare_outputs() {
 // (the demo's start-up would only name the file).
 bool song_readable(const std::string& song) {
     if (song == CAPTURE_DEFAULT_SONG) return true;
-    const std::string path = demo_data_path(song.c_str());
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return true;
-    }
-    const int number = errno;
-    return report("--song " + song, std::strerror(number) +
-                                        (number == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+    std::vector<uint8_t> header;
+    std::string why;
+    if (demo_data_read(demo_data_path(song.c_str()), 1, &header, &why)) return true;
+    return report("--song " + song, why + (errno == ENOENT ? demo_data_places(song.c_str()) : std::string()));
 }
 
 bool Capture::start_demo() {

@@ -93,12 +93,16 @@ std::string stem_of(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(
             "usage: meshshot OUTPUT_FOLDER MESH.dump...\n"
             "Writes MESH-fill.png, MESH-outline.png and MESH-lines.png for each mesh.\n",
-            argc < 3 ? stderr : stdout);
-        return argc < 3 ? 1 : 0;
+            stdout);
+        return 0;
+    }
+    if (argc < 3) {
+        std::fputs("meshshot: needs an output folder and at least one mesh file (try --help)\n", stderr);
+        return 1;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(WIDTH, HEIGHT, 32, SDL_OPENGL) == nullptr) {
         std::fprintf(stderr, "meshshot: no GL window: %s\n", SDL_GetError());

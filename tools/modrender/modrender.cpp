@@ -63,8 +63,9 @@ struct Options {
 SongWatch watch;
 void watch_tick() { song_watch_tick(watch); }
 
+// One line: what was wrong, and where the whole usage text is.
 [[noreturn]] void usage_error(const char* message, const char* detail = "") {
-    std::fprintf(stderr, "modrender: %s%s\n%s", message, detail, USAGE);
+    std::fprintf(stderr, "modrender: %s%s (try --help)\n", message, detail);
     std::exit(EXIT_USAGE);
 }
 
@@ -120,15 +121,20 @@ struct ModuleImage {
     ~ModuleImage() { std::free(bytes); }
 };
 
-bool read_whole(const char* path, ModuleImage& image, const char*& why) {
+// `info` describes what was read: the output may not be the same file.
+bool read_whole(const char* path, ModuleImage& image, PlatFileInfo& info, const char*& why) {
     const int fd = plat_open_read(path);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    PlatFileInfo info;
     size_t capacity = FIRST_READ_BYTES;
-    if (plat_fd_info(fd, &info) == 0 && info.kind == PlatFileKind::REGULAR) capacity = static_cast<size_t>(info.size) + 1;
+    if (plat_fd_info(fd, &info) != 0) {
+        why = std::strerror(errno);
+        plat_close(fd);
+        return false;
+    }
+    if (info.kind == PlatFileKind::REGULAR) capacity = static_cast<size_t>(info.size) + 1;
     auto* bytes = static_cast<uint8_t*>(std::malloc(capacity));
     size_t size = 0;
     for (;;) {
@@ -198,6 +204,13 @@ int fail(const char* name, const char* what) {
     return 1;
 }
 
+int refused(const char* in) {
+    const char* problem = pt_error_problem();
+    std::fprintf(stderr, "modrender: %s: not a module it can play: %s\n", in,
+                 problem != nullptr ? problem : "refused");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,15 +220,17 @@ int main(int argc, char** argv) {
     plat_ignore_broken_pipe();
 
     ModuleImage image;
+    PlatFileInfo input;
     const char* why_not = nullptr;
-    if (!read_whole(o.in, image, why_not)) {
+    if (!read_whole(o.in, image, input, why_not)) {
         std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.in, why_not);
         return 1;
     }
 
     OutputTarget out;
     char why[OUTPUT_WHY_BYTES];
-    if (!output_open(o.out, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
+    const OutputNotThis not_the_input{o.in, input.device, input.inode};
+    if (!output_open(o.out, &not_the_input, out, why)) return fail(out.name != nullptr ? out.name : o.out, why);
     output_abandon_on_signals(out);
 
     const bool once_through = o.seconds < 0;
@@ -228,7 +243,7 @@ int main(int argc, char** argv) {
     uint32_t keep = wanted;
     if (out.kind == OutputKind::STREAM) {
         if (!measure_once_through(image, samples_per_tick, wanted, once_through, keep)) {
-            return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+            return refused(o.in);
         }
         declared = keep;
     }
@@ -242,7 +257,7 @@ int main(int argc, char** argv) {
     if (!snd_load_module(image.bytes, image.size)) {
         snd_stop();
         output_abandon(out);
-        return fail(o.in, pt_error != nullptr ? pt_error : "refused");
+        return refused(o.in);
     }
 
     song_watch_begin(watch);

@@ -98,7 +98,8 @@ bool open_stream(OutputTarget& target, char (&why)[OUTPUT_WHY_BYTES]) {
 
 }  // namespace
 
-bool output_open(const char* asked, OutputTarget& target, char (&why)[OUTPUT_WHY_BYTES]) {
+bool output_open(const char* asked, const OutputNotThis* not_this, OutputTarget& target,
+                 char (&why)[OUTPUT_WHY_BYTES]) {
     target = OutputTarget{};
     if (std::strcmp(asked, "-") == 0) {
         target.kind = OutputKind::STREAM;
@@ -115,6 +116,12 @@ bool output_open(const char* asked, OutputTarget& target, char (&why)[OUTPUT_WHY
     PlatFileInfo info;
     bool exists = false;
     if (!follow_links(target.path, info, exists, why)) return false;
+    // mend: a render over its own input would replace the module with a WAV.
+    if (exists && not_this != nullptr && not_this->inode != 0 && info.device == not_this->device &&
+        info.inode == not_this->inode) {
+        std::snprintf(why, sizeof why, "is the same file as the input %s; will not write over it", not_this->name);
+        return false;
+    }
     if (!exists || info.kind == PlatFileKind::REGULAR) {
         target.kind = OutputKind::REGULAR;
         return open_temporary(target, exists ? &info : nullptr, why);

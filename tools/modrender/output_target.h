@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum class OutputKind {
     REGULAR,
@@ -29,11 +30,21 @@ struct OutputTarget {
     int fd = -1;                        // open for writing; handed on to the WAV output
 };
 
+// A file the output may not be, whatever path leads to it (the input,
+// already read): its device and inode, and its name for the message.
+struct OutputNotThis {
+    const char* name;
+    uint64_t device;
+    uint64_t inode;
+};
+
 // Resolves `asked` and opens what will be written: for a REGULAR file the temporary
 // file beside it (with the permissions of the file it replaces, or of a new
 // file), for a STREAM the pipe or device itself (a named pipe waits here for
-// a reader). False with the reason ("cannot ...: why") in `why`.
-bool output_open(const char* asked, OutputTarget& target, char (&why)[OUTPUT_WHY_BYTES]);
+// a reader). False with the reason ("cannot ...: why") in `why`; so when it
+// leads to `not_this` (if given), before anything is opened or made.
+bool output_open(const char* asked, const OutputNotThis* not_this, OutputTarget& target,
+                 char (&why)[OUTPUT_WHY_BYTES]);
 
 // REGULAR: renames the finished temporary file over the path. Nothing to do for
 // a STREAM. False with the reason in `why`, the temporary file removed.
