@@ -124,6 +124,7 @@ std::vector<int64_t> picture_frames(const CaptureOptions& options, const Capture
     std::vector<int64_t> frames;
     for (int64_t k = plan.span.first; k <= plan.span.last; ++k) {
         const int32_t position = plan.positions[static_cast<size_t>(k)];
+        // Not ||: every queue takes what this frame is the first for.
         const bool wanted =
             !at.take(position).empty() | !moments.take(k).empty() | !sheet.take(position).empty();
         if (wanted) frames.push_back(k);
