@@ -84,15 +84,18 @@ TEST(SegmentsTest, ASegmentsProcessRecordsTheFramesItsParentCut) {
         int64_t next = plan.first_recorded;
         for (const SegmentRun& run : pieces) {
             CaptureOptions o;
+            o.video_path = "v.mp4";  // every frame's picture kept
             o.segment = run.first + 1;
             o.segment_last = run.last + 1;
             o.segments = ASKED;
             CapturePlan child = plan;
-            capture_plan_choose(o, true, &child);
+            capture_plan_choose(o, &child);
             EXPECT_EQ(child.span.first, next) << segments_text(run, ASKED) << " to " << last_position;
             EXPECT_EQ(child.span.last, parts[static_cast<size_t>(run.last)].last)
                 << segments_text(run, ASKED);
-            EXPECT_LE(child.draw_from, child.span.first);
+            ASSERT_EQ(child.drawn.size(), 1u);
+            EXPECT_LE(child.drawn[0].first, child.span.first);
+            EXPECT_EQ(child.drawn[0].last, child.span.last);
             next = child.span.last + 1;
         }
         EXPECT_EQ(next, plan.last + 1) << "to " << last_position;
