@@ -218,6 +218,37 @@ TEST(CaptureOptionsTest, RangesTakeMomentsOfTheSong) {
     EXPECT_EQ(capture_moment_text(146123456), "2:26.1");
 }
 
+// --at takes moments as --from does, beside positions; each picture of a
+// moment is named by its seconds with the decimals it needs.
+TEST(CaptureOptionsTest, PicturesAtMomentsAndPositions) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--png", "d", "--at", "1:05.5,600,20s,20.000s,100"}, &o, &error)) << error;
+    EXPECT_EQ(o.at, (std::vector<int32_t>{100, 600}));
+    EXPECT_EQ(o.at_us, (std::vector<int64_t>{20000000, 65500000}));  // sorted, repeats dropped
+    ASSERT_TRUE(parse({"--png", "d", "--at", "2s"}, &o, &error)) << error;
+    EXPECT_TRUE(o.at.empty());
+    EXPECT_TRUE(capture_pictures_only(o));
+    const struct {
+        int64_t us;
+        const char* name;
+    } names[] = {
+        {0, "0s"}, {20000000, "20s"}, {65500000, "65.5s"}, {146123456, "146.123456s"}, {1000010, "1.00001s"}};
+    for (const auto& n : names) EXPECT_EQ(capture_moment_name(n.us), n.name) << n.us;
+    const struct {
+        std::vector<const char*> args;
+        const char* reason;
+    } refused[] = {
+        {{"--png", "d", "--at", "20s,x"}, "--at 20s,x: not a list of song positions and moments"},
+        {{"--png", "d", "--at", "5s", "--from", "10s"}, "--at 5s: lies before --from 10s"},
+        {{"--png", "d", "--at", "1:00", "--to", "20s"}, "--at 60s: lies after --to 20s"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(parse(c.args, &o, &error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+    }
+}
+
 // --- the frame clock against the sound ---
 
 TEST(FrameScheduleTest, FramesMeetClockSamplesAndTicks) {
@@ -418,6 +449,7 @@ TEST(ReportTest, ProgressBarShowsFramesElapsedAndTimeLeft) {
     EXPECT_EQ(Progress::bar_text(0, 200, 0.0),
               "[..............................] 0/200 frames, 0:00 elapsed, ? left");
     EXPECT_EQ(Progress::summary_text(1500, 60.0), "1500 frames in 1:00 (25.0 frames a second)");
+    EXPECT_EQ(Progress::summary_text(1, 2.0), "1 frame in 0:02 (0.5 frames a second)");
 }
 
 TEST(ReportTest, MedianOfOddAndEvenCounts) {

@@ -47,6 +47,8 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
+    // Read without waiting: an encoder the process left behind may hold its end.
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
     // This very program, by its own path so that it shows by its name.
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -93,12 +95,26 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
     return true;
 }
 
-void stop_all(std::vector<Running>& running) {
+// The frames a job's process reported on its pipe since the last look: each
+// byte is one.
+void take_reports(const Running& r, std::vector<SegmentJob>& work, Progress* progress, int64_t* done) {
+    char bytes[256];
+    for (ssize_t got; (got = read(r.progress, bytes, sizeof bytes)) > 0;) {
+        for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+        *done += got;
+        work[r.job].done += got;
+    }
+}
+
+// Every process stopped, the frames each finished on the way counted.
+void stop_all(std::vector<Running>& running, std::vector<SegmentJob>& work, Progress* progress,
+              int64_t* done) {
     for (const Running& r : running) kill(r.pid, SIGTERM);
     for (const Running& r : running) {
         int status = 0;
         while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        take_reports(r, work, progress, done);  // ended: the pipe has no writer left
         close(r.progress);
     }
     running.clear();
@@ -124,14 +140,14 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
     size_t next = 0;
     while (next < order.size() || !running.empty()) {
         if (interrupt_signal() != 0) {
-            stop_all(running);
+            stop_all(running, work, progress, done);
             error->clear();
             return false;
         }
         while (next < order.size() && static_cast<int32_t>(running.size()) < jobs) {
             Running r{order[next], -1, -1};
             if (!start(work[order[next]], threads, &r, error)) {
-                stop_all(running);
+                stop_all(running, work, progress, done);
                 return false;
             }
             running.push_back(r);
@@ -146,6 +162,7 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             const ssize_t got = read(running[i].progress, bytes, sizeof bytes);
             for (ssize_t b = 0; b < got; ++b) progress->frame_done();
             *done += got > 0 ? got : 0;
+            work[running[i].job].done += got > 0 ? got : 0;
         }
         for (size_t i = 0; i < running.size();) {
             int status = 0;
@@ -153,15 +170,12 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
                 ++i;
                 continue;
             }
-            // What is still in the pipe counts too.
-            char bytes[256];
-            for (ssize_t got; (got = read(running[i].progress, bytes, sizeof bytes)) > 0; *done += got)
-                for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+            take_reports(running[i], work, progress, done);  // what is still in the pipe counts too
             close(running[i].progress);
             const size_t job = running[i].job;
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
-            stop_all(running);
+            stop_all(running, work, progress, done);
             if (interrupt_signal() != 0) {
                 error->clear();
                 return false;
@@ -228,7 +242,8 @@ std::string list_entry(const std::string& path) {
 
 }  // namespace
 
-bool parallel_count_frames(const std::string& piece, int64_t* frames, std::string* error) {
+bool parallel_probe_piece(const std::string& piece, int64_t* frames, std::string* comment,
+                          std::string* error) {
     char name[] = "/tmp/glimmerfall-capture-count.XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0) {
@@ -237,17 +252,24 @@ bool parallel_count_frames(const std::string& piece, int64_t* frames, std::strin
     }
     close(fd);
     const std::string out = name;
-    const bool ran = run_tool("ffprobe",
-                              {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                               "stream=nb_read_packets", "-of", "csv=p=0", piece},
-                              out, out + ".log", error);
+    const bool ran =
+        run_tool("ffprobe",
+                 {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                  "stream=nb_read_packets:format_tags=comment", "-of", "default=noprint_wrappers=1", piece},
+                 out, out + ".log", error);
     std::ifstream in(out);
     long long count = -1;
-    const bool read = ran && static_cast<bool>(in >> count);
+    comment->clear();
+    const std::string packets = "nb_read_packets=";
+    const std::string tag = "TAG:comment=";
+    for (std::string line; ran && std::getline(in, line);) {
+        if (line.rfind(packets, 0) == 0) count = std::atoll(line.c_str() + packets.size());
+        if (line.rfind(tag, 0) == 0) *comment = line.substr(tag.size());
+    }
     std::remove(out.c_str());
     std::remove((out + ".log").c_str());
     if (!ran) return false;
-    if (!read) {
+    if (count < 0) {
         *error = "holds no video";
         return false;
     }

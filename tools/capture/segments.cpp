@@ -122,6 +122,7 @@ std::vector<std::string> segments_arguments(const CaptureOptions& o, int32_t k, 
     if (!o.png_dir.empty()) {
         std::string at;
         for (const int32_t p : o.at) at += (at.empty() ? "" : ",") + std::to_string(p);
+        for (const int64_t us : o.at_us) at += (at.empty() ? "" : ",") + moment(us);
         a.insert(a.end(), {"--png", o.png_dir, "--at", at});
     }
     if (!o.clip_trail) a.emplace_back("--whole-trail");
