@@ -147,16 +147,16 @@ int main(int argc, char** argv) {
             std::fputs(USAGE, stdout);
             return 0;
         }
+        if (arg != "--rounds" && arg != "--real" && arg != "--song")
+            return fail("unknown argument '" + arg + "' (try --help)");
         if (i + 1 >= argc) return fail(arg + " needs a value (try --help)");
         if (arg == "--rounds") {
             rounds = std::atoi(argv[++i]);
             if (rounds < 1) return fail("--rounds needs a number of at least 1");
         } else if (arg == "--real") {
             real = argv[++i];
-        } else if (arg == "--song") {
-            song = argv[++i];
         } else {
-            return fail("unknown argument '" + arg + "' (try --help)");
+            song = argv[++i];
         }
     }
 

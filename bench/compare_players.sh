@@ -304,8 +304,11 @@ def shapes_table(title, pick):
     labels = {"before": "before", "xmp": "xmp", "plain": "plain writer"}
     print(title)
     print()
-    print("| shape | modules | " + " | ".join(f"modrender / {labels[k]} CPU, median | highest" for k in cols) + " |")
-    print("|---|---:|" + "---:|---:|" * len(cols))
+    head = " | ".join(f"modrender / {labels[k]} CPU, median | highest" for k in cols)
+    if has_before:
+        head += " | before / xmp CPU, median | highest | before / plain writer CPU, median | highest"
+    print("| shape | modules | " + head + " |")
+    print("|---|---:|" + "---:|---:|" * (len(cols) + (2 if has_before else 0)))
     shapes = []
     for row in rows:
         if row[6] not in shapes:
@@ -315,8 +318,11 @@ def shapes_table(title, pick):
         if not picked:
             continue
         line = f"| {shape} | {len(picked)} |"
-        for key in cols:
-            ratios = [m["modrender"][1] / m[key][1] for m in picked]
+        pairs = [("modrender", key) for key in cols]
+        if has_before:
+            pairs += [("before", "xmp"), ("before", "plain")]
+        for mine, theirs in pairs:
+            ratios = [m[mine][1] / m[theirs][1] for m in picked]
             line += f" {statistics.median(ratios):.2f} | {max(ratios):.2f} |"
         print(line)
     print()

@@ -29,9 +29,9 @@
 
 namespace loop_cross {
 
-inline constexpr int32_t BLOCK = 8;              // output samples of a crossing block
-inline constexpr uint32_t SHORTEST_LOOP = 4;     // a MOD loop of more than one word
-inline constexpr uint32_t ZERO_PICK = 0x80;      // a shuffle index that writes 0
+inline constexpr int32_t BLOCK = 8;               // output samples of a crossing block
+inline constexpr uint32_t SHORTEST_LOOP = 4;      // a MOD loop of more than one word
+inline constexpr uint32_t ZERO_PICK = 0x80;       // a shuffle index that writes 0
 inline constexpr uint64_t ONE_BYTE = 1ull << 32;  // a 32.32 step of one byte
 
 // What the crossing blocks of one voice share, for one step.
@@ -102,7 +102,8 @@ __attribute__((target("ssse3"))) inline uint64_t mix_block(const LoopCross& c, u
     // The straight part: bytes 0..to_end of the window, those inside the sample.
     const uint32_t straight_at = std::min(whole, c.length - WINDOW);
     const __m128i straight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.data + straight_at));
-    const int32_t last_inside = std::min(to_end, static_cast<int32_t>(c.length) - 1 - static_cast<int32_t>(whole));
+    const int32_t last_inside =
+        std::min(to_end, static_cast<int32_t>(c.length) - 1 - static_cast<int32_t>(whole));
     const __m128i straight_picks =
         _mm_or_si128(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(whole - straight_at))),
                      _mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(std::max(last_inside, -1)))));
@@ -112,9 +113,9 @@ __attribute__((target("ssse3"))) inline uint64_t mix_block(const LoopCross& c, u
     const __m128i loop_picks = _mm_or_si128(
         _mm_shuffle_epi8(c.body_picks, _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(to_end + 1)))),
         _mm_andnot_si128(looped, zero_pick));
-    const __m128i window = _mm_or_si128(_mm_shuffle_epi8(straight, _mm_or_si128(straight_picks,
-                                                                                 _mm_and_si128(looped, zero_pick))),
-                                        _mm_shuffle_epi8(c.body, loop_picks));
+    const __m128i window = _mm_or_si128(
+        _mm_shuffle_epi8(straight, _mm_or_si128(straight_picks, _mm_and_si128(looped, zero_pick))),
+        _mm_shuffle_epi8(c.body, loop_picks));
 
     const uint32_t fraction = static_cast<uint32_t>(position) >> FRAC_CUT;
     const __m128i from = _mm_set1_epi32(static_cast<int32_t>(fraction));
@@ -126,9 +127,11 @@ __attribute__((target("ssse3"))) inline uint64_t mix_block(const LoopCross& c, u
         const __m128i lanes = _mm_setr_epi32(1, 2, 3, 4);
         for (auto last = static_cast<uint32_t>(to_end); last < WINDOW - 1; last += c.loop_length) {
             // The first sample that reads past `last`: it crosses.
-            const __m128i beyond = _mm_set1_epi32(static_cast<int32_t>(last << LANE_WHOLE | ((1u << LANE_WHOLE) - 1)));
-            const auto crossing = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, beyond))) |
-                                                        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, beyond))) << 4);
+            const __m128i beyond =
+                _mm_set1_epi32(static_cast<int32_t>(last << LANE_WHOLE | ((1u << LANE_WHOLE) - 1)));
+            const auto crossing =
+                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, beyond))) |
+                                      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, beyond))) << 4);
             if (crossing == 0) break;
             const auto j = static_cast<uint32_t>(__builtin_ctz(crossing));
             const uint32_t read = ((fraction + (j + 1) * lane_step) >> LANE_WHOLE) - back;
@@ -145,9 +148,10 @@ __attribute__((target("ssse3"))) inline uint64_t mix_block(const LoopCross& c, u
     }
     // As the SSSE3 loop's block: offsets to the high bytes of the words,
     // samples 0..3 in the even words and 4..7 in the odd ones.
-    const __m128i picks = _mm_or_si128(
-        _mm_or_si128(_mm_srli_epi32(low, 16), _mm_and_si128(high, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
-        _mm_set1_epi32(0x00800080));
+    const __m128i picks =
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi32(low, 16),
+                                  _mm_and_si128(high, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+                     _mm_set1_epi32(0x00800080));
     const __m128i samples = _mm_shuffle_epi8(window, picks);
     const __m128i first = _mm_srai_epi32(_mm_madd_epi16(samples, c.gains_even), 8);
     const __m128i second = _mm_srai_epi32(_mm_madd_epi16(samples, c.gains_odd), 8);

@@ -10,7 +10,9 @@
 // j's in lane j of one register, sample j + 16's in lane j of another. The
 // first set is shifted down a word and blended with the other set's high
 // words, so each lane's low word picks sample j and its high word sample
-// j + 16; vpermb writes 0 to the low bytes. vpdpwssd then adds sample j times
+// j + 16; vpermb writes 0 to the low bytes. (A wide step, up to 127/32 byte,
+// reads within 128 bytes: two loads, and vpermi2b picks from both.) vpdpwssd
+// then adds sample j times
 // the gain, times 256, into lane j of one register of sums (the gain in the
 // low words) and sample j + 16's into lane j of the other (the gain in the
 // high words).
@@ -32,9 +34,12 @@
 // way, masked, from a window whose bytes past the sample's end are masked off
 // (none of them is read), and the rest of the block goes to the reference loop
 // itself (voice_loop.h); both add into a block of sums in memory, which joins
-// the registers' sums at the block's end. A voice the shuffle cannot play (a
-// step beyond 63/32 byte, a backwards one, one with fraction bits below the 24
-// a lane keeps, or a gain beyond 2048) goes to the reference loop every block.
+// the registers' sums at the block's end. A block of a looping voice that
+// crosses its loop's end is mixed in registers all the same (add_across_loop).
+// A voice the shuffle cannot play (a step beyond 127/32 byte, a backwards
+// one, one with fraction bits below the 24 a lane keeps, or a gain beyond
+// 2048) goes to the reference loop every block, and so do a wide step's
+// blocks that are not fast.
 #include "mixer/mix_avx512.h"
 
 #include <algorithm>
@@ -66,6 +71,8 @@ namespace {
 constexpr int32_t BLOCK = 32;                           // output samples per block
 constexpr uint32_t WINDOW = 64;                         // bytes per window load
 constexpr uint64_t MAX_STEP = 63ull << 27;              // 63/32 byte, as a 32.32 step
+constexpr uint32_t WIDE_WINDOW = 2 * WINDOW;            // two loads, for the wide steps
+constexpr uint64_t WIDE_MAX_STEP = 127ull << 27;        // 127/32 byte: 32 reads within WIDE_WINDOW
 constexpr uint32_t FRAC_CUT = 8;                        // the fraction's low bits the lanes drop
 constexpr int32_t GAIN_LIMIT = 2048;                    // 32 voices' products times 256 fit in 32 bits
 constexpr int PRODUCT_SHIFT = 8;                        // the products come times 256
@@ -74,11 +81,10 @@ constexpr uint32_t HIGH_WORDS = 0xFFFF0000u;            // of each 32-bit lane
 constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c: c ? b : a
 constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
 constexpr int LANE_WHOLE = 24;                          // a lane's whole bytes, above its fraction
-constexpr uint32_t LANE_FRACTION = (1u << LANE_WHOLE) - 1;
 constexpr uint64_t ONE_BYTE = 1ull << 32;               // a 32.32 step of one byte
 // The shortest loop crossed in registers: a MOD loop of more than one word is
 // at least 4 bytes; shorter ones (only a bank filled by hand has them) cross
-// too often for a pass per crossing to gain anything.
+// too often for the crossing blocks to gain anything.
 constexpr uint32_t SHORTEST_ACROSS = 4;
 
 // One audible voice while a call mixes it.
@@ -97,13 +103,14 @@ struct alignas(64) Run {
     uint32_t length;
     int32_t gain;
     bool shuffles;  // the shuffle can play the voice at all
+    bool wide;      // a step beyond MAX_STEP, up to WIDE_MAX_STEP: fast blocks from two windows
     // A loop the blocks cross in registers (see add_across_loop); only
     // with `across` set are the fields below taken.
     bool across;
     uint32_t loop_start;
     uint32_t loop_end;
     uint32_t loop_length;
-    __m512i loop_body;   // the bytes from loop_start + 1 on, the loop's own only
+    __m512i loop_body;         // the bytes from loop_start + 1 on, the loop's own only
     __m512i loop_phase;        // byte k: k modulo loop_length
     uint32_t loop_reciprocal;  // 2^16 / loop_length rounded up; 0 for a loop of a window or more
 };
@@ -121,8 +128,9 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
     run.step = voice_step(voice).raw;
     run.block_step = BLOCK * run.step;
     run.last_plain = end_of_byte(static_cast<uint64_t>(last_unguarded_position(voice)));
-    run.shuffles = run.step <= MAX_STEP && (run.step & ((1u << FRAC_CUT) - 1)) == 0 && run.gain >= 0 &&
-                   run.gain <= GAIN_LIMIT;
+    const bool in_lanes = (run.step & ((1u << FRAC_CUT) - 1)) == 0 && run.gain >= 0 && run.gain <= GAIN_LIMIT;
+    run.shuffles = in_lanes && run.step <= MAX_STEP;
+    run.wide = in_lanes && run.step > MAX_STEP && run.step <= WIDE_MAX_STEP;
     // Unsigned, as a step the shuffle cannot play (and never plays) may be anything.
     const auto lane = static_cast<uint32_t>(run.step >> FRAC_CUT);
     const __m512i steps =
@@ -131,8 +139,9 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
     run.ahead_first = steps;
     run.ahead_other = _mm512_add_epi32(steps, _mm512_set1_epi32(static_cast<int32_t>(16 * lane)));
     run.fast_below = 0;
-    if (run.shuffles && run.length >= WINDOW && run.last_plain >= run.block_step)
-        run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - WINDOW)) + 1;
+    const uint32_t window = run.wide ? WIDE_WINDOW : WINDOW;
+    if ((run.shuffles || run.wide) && run.length >= window && run.last_plain >= run.block_step)
+        run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - window)) + 1;
 }
 
 // Each word k modulo `length`, from the reciprocal (see loop_phase_of).
@@ -164,9 +173,9 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
     const __m512i k_high = _mm512_add_epi16(k_low, _mm512_set1_epi16(32));
     const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(run.loop_reciprocal));
     const __m512i length = _mm512_set1_epi16(static_cast<short>(std::min(run.loop_length, WINDOW)));
-    run.loop_phase =
-        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(k_low, reciprocal, length))),
-                           _mm512_cvtepi16_epi8(words_modulo(k_high, reciprocal, length)), 1);
+    run.loop_phase = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(k_low, reciprocal, length))),
+        _mm512_cvtepi16_epi8(words_modulo(k_high, reciprocal, length)), 1);
 }
 
 __attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voice, int32_t gain) {
@@ -182,8 +191,6 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voi
     take_loop(run);
 }
 
-// The 32 samples of the block from the run's position, in the high bytes of
-// the words: sample j in lane j's low word, sample j + 16 in its high word.
 // The offsets of the block's reads from the window's first byte: sample j's
 // in lane j of `first`, sample j + 16's in lane j of `other`, whole bytes
 // above LANE_WHOLE fraction bits.
@@ -200,16 +207,23 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline Lanes lanes(co
     return {_mm512_add_epi32(from, run.ahead_first), _mm512_add_epi32(from, run.ahead_other)};
 }
 
-__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick_lanes(Lanes at,
-                                                                                     __m512i window) {
+// The offsets in the high bytes of the words, sample j's in lane j's low
+// word and sample j + 16's in its high word.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i picks(Lanes at) {
     const __m512i first = _mm512_srli_epi32(at.first, 16);
     // The blend as a bitwise select (first where the mask is 0, other
     // where it is 1): no mask register to set up for it.
     const __m512i high_words = _mm512_set1_epi32(static_cast<int32_t>(HIGH_WORDS));
-    return _mm512_maskz_permutexvar_epi8(
-        HIGH_BYTES, _mm512_ternarylogic_epi32(first, at.other, high_words, SELECT), window);
+    return _mm512_ternarylogic_epi32(first, at.other, high_words, SELECT);
 }
 
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick_lanes(Lanes at,
+                                                                                     __m512i window) {
+    return _mm512_maskz_permutexvar_epi8(HIGH_BYTES, picks(at), window);
+}
+
+// The 32 samples of the block from the run's position, in the high bytes of
+// the words: sample j in lane j's low word, sample j + 16 in its high word.
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(const Run& run,
                                                                                __m512i window) {
     return pick_lanes(lanes(run), window);
@@ -219,10 +233,38 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i pick(c
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(const Run& run,
                                                                                 __m512i& first,
                                                                                 __m512i& other) {
-    const __m512i window = _mm512_loadu_si512(run.data + (run.position >> 32));
-    const __m512i samples = pick(run, window);
+    const int8_t* const at = run.data + (run.position >> 32);
+    __m512i samples;
+    if (run.wide) {
+        // Offsets up to 127: vpermi2b picks from the two windows by their 7 bits.
+        samples = _mm512_maskz_permutex2var_epi8(HIGH_BYTES, _mm512_loadu_si512(at), picks(lanes(run)),
+                                                 _mm512_loadu_si512(at + WINDOW));
+    } else {
+        samples = pick(run, _mm512_loadu_si512(at));
+    }
     first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
     other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
+}
+
+// Bit w set for each of the eight offsets `whole` whose bit in `eight` is set.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i bits_at(__m256i whole,
+                                                                                  uint32_t eight) {
+    return _mm512_maskz_sllv_epi64(static_cast<__mmask8>(eight), _mm512_set1_epi64(1),
+                                   _mm512_cvtepu32_epi64(whole));
+}
+
+// Bit b set where one of the block's first `count` reads (offsets from the
+// window's first byte, as in `at`) lies on byte b of the window.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline uint64_t bytes_read(Lanes at,
+                                                                                      int32_t count) {
+    const __m512i first = _mm512_srli_epi32(at.first, LANE_WHOLE);
+    const __m512i other = _mm512_srli_epi32(at.other, LANE_WHOLE);
+    const uint32_t kept = _bzhi_u32(~0u, static_cast<uint32_t>(count));
+    const __m512i low = _mm512_or_si512(bits_at(_mm512_castsi512_si256(first), kept),
+                                        bits_at(_mm512_extracti64x4_epi64(first, 1), kept >> 8));
+    const __m512i high = _mm512_or_si512(bits_at(_mm512_castsi512_si256(other), kept >> 16),
+                                         bits_at(_mm512_extracti64x4_epi64(other, 1), kept >> 24));
+    return static_cast<uint64_t>(_mm512_reduce_or_epi64(_mm512_or_si512(low, high)));
 }
 
 // A block of a looping voice that may cross its loop's end, once or (for a
@@ -235,11 +277,17 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(
 // over and over. A crossing takes the position from past loop_end to
 // loop_start + 1 with the fraction kept: the next byte of the unrolled window
 // when the step took it one byte past loop_end, so the offsets run on as they
-// are. A step of more than a byte can take it two past, and the reference
-// then still goes to loop_start + 1: that crossing's sample and all after it
-// read one byte back, which a pass per crossing subtracts. The new position
-// is the last read's place in the sample, its fraction the running one's.
-__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_across_loop(Run& run, int32_t count,
+// are. A step of more than a byte (and below two) can take it two past, and
+// the reference then still goes to loop_start + 1: that crossing's sample and
+// all after it read one byte back. The offsets are left as they are and the
+// window is spread instead: the byte the reads skip there (one past the
+// crossing, which no read lands on) is left out of the unrolled loop, so
+// every later byte moves up one. Which bytes are read is known from the
+// offsets at once, so the crossings are found one after the other in a
+// general register, a few instructions each. The new position is the last
+// read's place in the sample, its fraction the running one's.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_across_loop(Run& run,
+                                                                                       int32_t count,
                                                                                        __m512i& first,
                                                                                        __m512i& other) {
     const auto whole = static_cast<uint32_t>(run.position >> 32);
@@ -248,48 +296,44 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
     const uint32_t inside = whole < run.length ? std::min(run.length - whole, WINDOW) : 0;
     const __m512i straight =
         _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + std::min(whole, run.length));
-    const __m512i bytes = _mm512_setr_epi32(0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C, 0x13121110,
-                                            0x17161514, 0x1B1A1918, 0x1F1E1D1C, 0x23222120, 0x27262524,
-                                            0x2B2A2928, 0x2F2E2D2C, 0x33323130, 0x37363534, 0x3B3A3938,
-                                            0x3F3E3D3C);
+    const __m512i bytes = _mm512_setr_epi32(
+        0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C, 0x13121110, 0x17161514, 0x1B1A1918, 0x1F1E1D1C,
+        0x23222120, 0x27262524, 0x2B2A2928, 0x2F2E2D2C, 0x33323130, 0x37363534, 0x3B3A3938, 0x3F3E3D3C);
     // Byte i past to_end: loop byte (i - to_end - 1) modulo the loop's length,
     // from the second table of the two-table permute.
-    const __m512i phase =
-        _mm512_permutexvar_epi8(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))),
-                                run.loop_phase);
+    const __m512i phase = _mm512_permutexvar_epi8(
+        _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))), run.loop_phase);
     const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
-    const __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
-    const __m512i window = _mm512_permutex2var_epi8(straight, index, run.loop_body);
+    __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
 
-    Lanes at = lanes(run);
-    int64_t back = 0;  // bytes the reads of the block's last sample were taken back
+    const Lanes at = lanes(run);
+    const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
+    uint64_t skipped = 0;  // bit b: byte b of the window, which no read lands on, left out
+    uint64_t back = 0;     // bytes the reads of the block's last sample were taken back
     if (run.step > ONE_BYTE) {
-        const uint32_t fraction = lane_fraction(run);
-        const auto lane_step = static_cast<uint32_t>(run.step >> FRAC_CUT);
-        const __m512i one_back = _mm512_set1_epi32(1 << LANE_WHOLE);
-        for (uint32_t last = to_end; last < WINDOW - 1; last += run.loop_length) {
-            // The first sample that reads past `last`: it crosses.
-            const __m512i beyond = _mm512_set1_epi32(static_cast<int32_t>(last << LANE_WHOLE | LANE_FRACTION));
-            const uint32_t crossing = _mm512_cmpgt_epu32_mask(at.first, beyond) |
-                                      static_cast<uint32_t>(_mm512_cmpgt_epu32_mask(at.other, beyond)) << 16;
-            if (crossing == 0) break;
-            const auto j = static_cast<uint32_t>(__builtin_ctz(crossing));
-            if (j >= static_cast<uint32_t>(count)) break;
-            const uint32_t read = ((fraction + (j + 1) * lane_step) >> LANE_WHOLE) - static_cast<uint32_t>(back);
-            // Without a branch: which way it goes changes from crossing to crossing.
-            const uint32_t two_past = read == last + 2 ? 1 : 0;
-            const uint32_t later = (0u - two_past) << j;
-            at.first = _mm512_mask_sub_epi32(at.first, static_cast<__mmask16>(later), at.first, one_back);
-            at.other = _mm512_mask_sub_epi32(at.other, static_cast<__mmask16>(later >> 16), at.other, one_back);
-            back += two_past;
+        const uint64_t landed = bytes_read(at, count);
+        const auto last_read = static_cast<uint32_t>(moved >> 32) - whole;
+        // The crossings, in the offsets' terms: the first read past `last`
+        // crosses; when it lands two past, `last` + 1 is skipped and the
+        // loop's next end is one byte further on.
+        for (uint32_t last = to_end; last < last_read;) {
+            const uint64_t skip = (~landed >> (last + 1)) & 1;
+            skipped |= skip << (last + 1);
+            back += skip;
+            last += run.loop_length + static_cast<uint32_t>(skip);
         }
+        // Every byte above a skipped one takes the unrolled window's byte one further back.
+        __m512i from = bytes;
+        for (uint64_t rest = skipped; rest != 0; rest &= rest - 1)
+            from = _mm512_mask_sub_epi8(from, ~(rest ^ (rest - 1)), from, _mm512_set1_epi8(1));
+        if (skipped != 0) index = _mm512_permutexvar_epi8(from, index);
     }
+    const __m512i window = _mm512_permutex2var_epi8(straight, index, run.loop_body);
     const __m512i samples = pick_lanes(at, window);
     first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
     other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
 
-    const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
-    const uint64_t read = (moved >> 32) - static_cast<uint64_t>(back);  // in the unrolled window
+    const uint64_t read = (moved >> 32) - back;  // in the unrolled window
     uint64_t in_sample = read;
     if (read > run.loop_end) in_sample = run.loop_start + 1 + loop_phase_of(run, read - run.loop_end - 1);
     run.position = in_sample << 32 | static_cast<uint32_t>(moved);

@@ -21,7 +21,9 @@
 # first sound and the page's own frame rate per order are reported too. --site
 # is the folder served (default: the page's site folder in build-web/).
 # --demo measures another build's program (its data files are taken from
-# --build). --keep DIR keeps the recordings.
+# --build); a Windows one (PROGRAM.exe, from the unpacked release of
+# scripts/windows-build.sh, with its DLLs beside it) runs under Wine, with a
+# prefix of the meter's own. --keep DIR keeps the recordings.
 # Installs what it needs and the project's install script does not: the
 # libpulse headers for flashclick, and PipeWire with its PulseAudio server.
 set -u
@@ -61,6 +63,7 @@ case "$engine" in chromium | firefox | webkit) ;; *) echo "sync-meter: --engine:
 if [ -z "${inside:-}" ]; then
     needed=(libpulse-dev pulseaudio pulseaudio-utils ffmpeg xdotool)
     [ "$server" = pipewire ] && needed+=(pipewire pipewire-pulse wireplumber dbus-daemon)
+    [[ "$demo" == *.exe ]] && needed+=(wine wine64)
     if [ "$browser" -eq 1 ]; then
         case "$engine" in chromium) needed+=(chromium) ;; firefox) needed+=(firefox-esr) ;; webkit) needed+=(libwebkit2gtk-4.1-0) ;; esac
     fi
@@ -101,6 +104,7 @@ cleanup() {
         for pid in "${pids[@]}"; do kill -KILL "$pid" && wait "$pid"; done
         [ -n "${browser_pid:-}" ] && kill -KILL -- "-$browser_pid" && wait "$browser_pid"
     } 2>/dev/null
+    [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
     server_stop
     if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.nut "$work"/*.log "$work"/*.txt "$work/render.wav" "$keep"/ 2>/dev/null; fi
     rm -rf "$work"
@@ -128,8 +132,19 @@ window_at() {
 # manager: both open at 0,0). The calibration therefore measures the very
 # chain the demo's figures pass through. ffmpeg runs until it is told to stop.
 mkdir -p "$work/calibration" "$work/demo"
+windows=0
+[[ "$demo" == *.exe ]] && windows=1
 if [ "$browser" -eq 0 ]; then
-    cp "$demo" "$work/demo/glimmerfall"
+    if [ "$windows" -eq 1 ]; then
+        # The program with its DLLs; a Wine prefix of the meter's own, made
+        # before anything is recorded.
+        cp -r "$(dirname "$demo")"/. "$work/demo/" || die "$demo: cannot copy its folder"
+        export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+        timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 && timeout 60 wineserver -w ||
+            die "wineboot: $(tail -n 1 "$work/wineboot.log")"
+    else
+        cp "$demo" "$work/demo/glimmerfall"
+    fi
     cp "$build/tavrel2.mod" "$build"/{kuutio,pallo,piikit,ratas}.dump "$work/demo/" || die "$build: data files missing"
 fi
 render_seconds=$((seconds + 10))
@@ -158,7 +173,12 @@ extra=()
 if [ "$browser" -eq 0 ]; then
     echo "sync-meter: $server: the demo ($demo), $seconds s" >&2
     split=$(date +%s.%N)
-    (cd "$work/demo" && SDL_AUDIODRIVER=pulseaudio exec ./glimmerfall w >"$work/demo.log" 2>&1) &
+    if [ "$windows" -eq 1 ]; then
+        # SDL's Windows output (WASAPI), through Wine's winepulse.
+        (cd "$work/demo" && exec wine "$(basename "$demo")" w >"$work/demo.log" 2>&1) &
+    else
+        (cd "$work/demo" && SDL_AUDIODRIVER=pulseaudio exec ./glimmerfall w >"$work/demo.log" 2>&1) &
+    fi
     pids+=($!)
     demo_place=$(window_at "^Glimmerfall by Brindlemoor\$") || die "the demo: no window within 30 s: $(tail -n 2 "$work/demo.log")"
     [ "$demo_place" = "$place" ] || die "the demo's window is at $demo_place, flashclick's was at $place"

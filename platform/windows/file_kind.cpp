@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/windows/win_error.h"
@@ -36,7 +37,18 @@ void identify(HANDLE handle, PlatFileInfo* info) {
 
 }  // namespace
 
-int plat_path_info(const char* path, PlatFileInfo* info) {
+int plat_path_info(const char* asked, PlatFileInfo* info) {
+    // The C runtime's stat refuses a folder named with a separator at its end.
+    char path[MAX_PATH];
+    const int n = std::snprintf(path, sizeof path, "%s", asked);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    for (size_t end = std::strlen(path); end > 1 && (path[end - 1] == '/' || path[end - 1] == '\\') &&
+                                          path[end - 2] != ':';
+         --end)
+        path[end - 1] = '\0';
     struct _stat64 s {};
     if (_stat64(path, &s) != 0) return -1;
     describe(s.st_mode, s.st_size, info);
@@ -74,10 +86,23 @@ int plat_create_temporary(char* path, const PlatFileInfo*) {
     for (int attempt = 0; attempt < TEMP_TRIES; ++attempt) {
         uint32_t n = seed;
         for (size_t i = 0; i < pattern; ++i, n /= TEMP_LETTER_COUNT) letters[i] = TEMP_LETTERS[n % TEMP_LETTER_COUNT];
-        const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        // Shared for deletion: a Ctrl-C handler, on a thread of its own, can
+        // then remove the file while it is still open for writing.
+        const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+            if (fd < 0) CloseHandle(handle);
+            return fd;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            errno = plat_errno_of(error);
+            return -1;
+        }
         seed = seed * 1664525u + 1013904223u;
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -87,4 +112,8 @@ int plat_replace(const char* from, const char* to) {
     return -1;
 }
 
-int plat_remove(const char* path) { return _unlink(path); }
+int plat_remove(const char* path) {
+    if (DeleteFileA(path) != 0) return 0;
+    errno = plat_errno_of(GetLastError());
+    return -1;
+}

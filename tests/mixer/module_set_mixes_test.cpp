@@ -103,7 +103,8 @@ void expect_builds_same(const Module& module, const Rate& rate, int32_t ticks) {
     for (int32_t tick = 0; tick < ticks; ++tick) {
         pt_playtick();
         for (int32_t v = 0; v < voice_bank.voice_count; ++v) snapshot_voice(v);
-        const std::span<Voice> bank(voice_bank.mix_voices.data(), static_cast<size_t>(voice_bank.voice_count));
+        const std::span<Voice> bank(voice_bank.mix_voices.data(),
+                                    static_cast<size_t>(voice_bank.voice_count));
         const std::vector<Voice> before(bank.begin(), bank.end());
         for (const Build& build : builds) {
             std::vector<Voice> voices = before;
@@ -155,7 +156,8 @@ TEST(ModuleSetMixes, EveryBuildGivesTheReferenceBytesOverTheSongAndRealModules) 
     }
     // The song runs 4 minutes; the real modules one to three.
     for (const Module& m : modules) expect_builds_same_at_both_rates(m, 3 * 60 * TICKS_PER_SECOND);
-    if (fetched != 0) GTEST_SKIP() << "the tecnoballz-data modules could not be fetched; the song alone was played";
+    if (fetched != 0)
+        GTEST_SKIP() << "the tecnoballz-data modules could not be fetched; the song alone was played";
 }
 
 }  // namespace

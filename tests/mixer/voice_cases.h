@@ -39,7 +39,8 @@ inline constexpr uint64_t STEP_113_22050 = ONE_BYTE + 0x6C69C300;
 inline constexpr uint64_t STEP_LIMIT = 15ull << 29;  // 15/8 byte: the shuffle's largest
 inline constexpr uint64_t STEP_INTERLEAVED = 5ull
                                              << 30;  // 5/4 byte: AVX2's largest for its interleaved halves
-inline constexpr uint64_t STEP_WIDE = 63ull << 27;   // 63/32 byte: the AVX-512 mix's largest
+inline constexpr uint64_t STEP_WIDE = 63ull << 27;   // 63/32 byte: the AVX-512 mix's largest from one window
+inline constexpr uint64_t STEP_WIDEST = 127ull << 27;  // 127/32 byte: its largest from two
 
 inline const VoiceCase VOICE_CASES[] = {
     {"one_shot_runs_off_its_end", 3000, 0, 0, 2500 * ONE_BYTE, STEP_113, 129},
@@ -70,6 +71,11 @@ inline const VoiceCase VOICE_CASES[] = {
     // to which 32 voices' products times 256 are summed in 32 bits.
     {"step_at_the_wide_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_WIDE, 129},
     {"step_past_the_wide_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_WIDE + 0x100, 129},
+    {"step_at_the_two_window_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_WIDEST, 129},
+    {"step_past_the_two_window_limit", 4000, 0, 4000, 3 * ONE_BYTE + 0xFFFFFF00, STEP_WIDEST + 0x100, 129},
+    {"two_window_step_in_a_sample_of_two_windows", 128, 0, 0, 0, STEP_WIDE + 0x100, 129},
+    {"two_window_step_in_a_shorter_sample", 127, 0, 0, 0, STEP_WIDEST, 129},
+    {"two_window_step_across_a_loop", 400, 50, 300, 200 * ONE_BYTE, STEP_WIDEST - 0x100, 129},
     {"sample_of_one_wide_window", 64, 0, 64, 0, STEP_113, 129},
     {"sample_shorter_than_a_wide_window", 63, 0, 0, 0, STEP_428, 129},
     {"one_shot_near_its_end", 100, 0, 0, 60 * ONE_BYTE + 0x40000000, STEP_113, 129},
@@ -80,6 +86,11 @@ inline const VoiceCase VOICE_CASES[] = {
     {"eight_byte_loop_at_a_step_over_a_byte", 40, 32, 40, 0, STEP_113_22050, 129},
     {"loop_reaching_past_the_sample_end", 40, 20, 52, 0, STEP_113_22050, 129},
     {"loop_starting_at_the_sample_end", 40, 39, 48, 30 * ONE_BYTE, STEP_113, 129},
+    // A two-window step across chip loops, up to four bytes past the end at
+    // a crossing, and across a loop that reaches past the sample's end.
+    {"eight_byte_loop_at_the_two_window_step", 40, 32, 40, 33 * ONE_BYTE + 0x12345600, STEP_WIDEST, 129},
+    {"twelve_byte_loop_at_a_two_window_step", 60, 40, 52, 41 * ONE_BYTE, STEP_WIDEST - 0x100, 129},
+    {"loop_past_the_sample_end_at_a_two_window_step", 40, 20, 52, 0, STEP_WIDE + 0x100, 129},
     {"gain_past_the_registers", 1000, 0, 1000, 0, STEP_113, 2050},
 };
 

@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     for (const SetModule& m : module_set()) {
         const std::string path = folder + "/" + m.name + ".mod";
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out) out.write(reinterpret_cast<const char*>(m.bytes.data()), static_cast<std::streamsize>(m.bytes.size()));
+        if (out)
+            out.write(reinterpret_cast<const char*>(m.bytes.data()),
+                      static_cast<std::streamsize>(m.bytes.size()));
         if (out) out.close();
         if (!out) return fail(path + ": " + std::strerror(errno));
     }

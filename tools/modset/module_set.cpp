@@ -73,8 +73,8 @@ constexpr std::array<Recipe, 20> RECIPES = {{
 }};
 // clang-format on
 
-constexpr int ORDERS = 8;      // 8 patterns of 64 rows at speed 6: 61 s
-constexpr int PATTERNS = 4;    // distinct note patterns the orders cycle through
+constexpr int ORDERS = 8;    // 8 patterns of 64 rows at speed 6: 61 s
+constexpr int PATTERNS = 4;  // distinct note patterns the orders cycle through
 constexpr int EMPTY_PATTERN = PATTERNS;
 constexpr int8_t PEAK = 100;
 
@@ -143,10 +143,12 @@ void write_pattern(ModWriter& writer, const Recipe& r, int pattern, Sequence& se
             const int sample = 1 + static_cast<int>(seq.next(static_cast<uint32_t>(r.instrument_count)));
             int effect = 0;
             int param = 0;
-            switch (seq.next(6)) {
-                case 0: effect = 0xC, param = channel_volume(r.channels) * (16 + static_cast<int>(seq.next(49))) / 64; break;
-                case 1: effect = 0x0, param = 0x37; break;
-                default: break;
+            const uint32_t which = seq.next(6);
+            if (which == 0) {  // C: a volume of a quarter to all of the channel's
+                effect = 0xC;
+                param = channel_volume(r.channels) * (16 + static_cast<int>(seq.next(49))) / 64;
+            } else if (which == 1) {  // 0: an arpeggio, 3 and 7 semitones up
+                param = 0x37;
             }
             writer.set_cell(pattern, row, channel, modw_note(note, sample, effect, param));
         }
@@ -156,7 +158,8 @@ void write_pattern(ModWriter& writer, const Recipe& r, int pattern, Sequence& se
 SetModule build(const Recipe& r, uint32_t seed) {
     ModWriter writer(r.channels);
     writer.set_title(r.name);
-    for (int i = 0; i < r.instrument_count; ++i) writer.add_sample(make_sample(r.instruments[i], i + 1, r.channels));
+    for (int i = 0; i < r.instrument_count; ++i)
+        writer.add_sample(make_sample(r.instruments[i], i + 1, r.channels));
     Sequence seq(seed);
     for (int p = 0; p < PATTERNS; ++p) write_pattern(writer, r, p, seq);
     std::vector<uint8_t> orders;
