@@ -2,7 +2,7 @@
 # Sets up a fresh Debian machine, builds, and runs every test: the normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest,
 # then a short fuzzing run of the module and mesh readers, a ThreadSanitizer
-# run of the sound threads, and the web page in headless Chromium. The page's
+# run of the sound threads, and the web page in Chromium, Firefox and WebKitGTK. The page's
 # test needs only the normal build and its shared capture, so it runs beside
 # the steps after that one, its output kept in build-web/test/web_test.log.
 set -euo pipefail
@@ -21,7 +21,7 @@ cmake --build build -j"$jobs"
 step "its tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-step "the page in headless Chromium, beside the rest (build-web/test/web_test.log)"
+step "the page in Chromium, Firefox and WebKitGTK, beside the rest (build-web/test/web_test.log)"
 mkdir -p build-web/test
 # In a process group of its own: should a step below fail, the group goes.
 setsid web/test/web_test.sh >build-web/test/web_test.log 2>&1 &

@@ -36,7 +36,7 @@ browser=0
 site=""
 seconds=""
 engine=chromium
-usage() { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; }
 needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
