@@ -170,7 +170,9 @@ def live(browser, args):
     moved = time.monotonic()
     for step in itertools.count():
         browser.move_pointer("canvas", 80 + step % 2 * 10, -60)
-        if browser.evaluate("window.controls_seen.includes(false)"):
+        # (WebKitGTK moves the pointer by itself when the card goes: the
+        # controls may show already.)
+        if browser.evaluate(f"window.controls_seen.includes(false) || {SHOWN.format('controls')}"):
             break
         if time.monotonic() - moved > 60:
             raise BrowserError("the controls while the pointer moves: not shown within 60 s")
