@@ -202,11 +202,11 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
     }
 }
 
-// Early in the run too: waiting to open a FIFO named as an output that no
-// one reads, and while it starts up (the working folder made, the demo's
+// At any moment too: waiting to open a FIFO named as an output that no one
+// reads, and while it starts up (the working folder made, the demo's
 // window and song not yet; by the time the signal comes, the one picture may
 // be drawn).
-TEST_F(CaptureStopTest, ASignalStopsItBeforeTheFirstFrame) {
+TEST_F(CaptureStopTest, ASignalStopsItEarlyAndWhileItWaitsOnAFifo) {
     const struct {
         const char* moment;
         int signal;
