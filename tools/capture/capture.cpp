@@ -488,7 +488,8 @@ int Capture::run_frames() {
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.preset,
                                                 o_.segments > 0 ? video_out_ : "", threads);
         if (o_.segments > 0)
-            video_->set_comment(piece_record_text(piece_record_of(o_, song_hash_, o_.segment, o_.segments)));
+            video_->set_comment(
+                piece_record_text(piece_record_of(o_, song_hash_, o_.segment, o_.segment_last, o_.segments)));
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
