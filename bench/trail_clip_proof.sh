@@ -3,17 +3,16 @@
 # drawn whole (--whole-trail): the demo recorded twice in one process each,
 # side by side, at each scale, and the frame hashes compared frame by frame.
 # Both runs draw every frame from the song's start, since a difference may
-# only show many frames after what caused it (the scissored copies drawn in
-# several pieces each changed 2 of the first 1499 positions at scale 3, at
-# positions 300 and 311, and only in a run from the start). Prints, for each
+# only show many frames after what caused it (docs/capture.md tells of one
+# such). Prints, for each
 # scale, the frames, whether they all match (the first that differ if not)
 # and the CPU time a frame of each run.
 #
 #   bench/trail_clip_proof.sh [BUILD_DIR]      default: build
 #
 # Environment: SCALES (default "1 2 3"), TO (the last song position, default
-# the demo's end; 311 is the short stretch that showed the old fault at scale
-# 3), CORES (the cores for each run, two lists; default "0-3 4-7"). The whole
+# the demo's end; TO=311 SCALES=3 is a short stretch that has shown such a
+# fault), CORES (the cores for each run, two lists; default "0-3 4-7"). The whole
 # demo at scale 3 takes about 20 minutes on four cores a run. Exits 1 when a
 # frame differs.
 set -euo pipefail

@@ -15,6 +15,9 @@
 
 namespace {
 
+// What CMake leaves in every build folder, and an install never has.
+constexpr const char* BUILD_TREE_MARK = "CMakeCache.txt";
+
 bool is_bare(const char* name) { return std::strchr(name, '/') == nullptr; }
 
 bool exists(const std::string& path) {
@@ -35,6 +38,8 @@ std::string demo_data_folder() {
     // resolved by text.
     const std::filesystem::path program = plat_program_path();
     if (program.empty()) return "";
+    // A build tree keeps the data files it generates beside its programs.
+    if (exists((program.parent_path() / BUILD_TREE_MARK).string())) return program.parent_path().string();
     return (program.parent_path() / GLIM_DATA_FROM_BIN).lexically_normal().string();
 }
 

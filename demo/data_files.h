@@ -2,7 +2,8 @@
 // the working directory first, so a file of the user's own there wins, and
 // then in the installed data folder, found from the running program's own
 // path: <program's folder>/GLIM_DATA_FROM_BIN (../share/glimmerfall for an
-// install to any prefix), so an installed tree still works when moved.
+// install to any prefix), so an installed tree still works when moved; in a
+// build tree, the program's own folder, where the build writes them.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,16 @@
 #include <string>
 #include <vector>
 
+// The meshes the demo reads, by bare name, in the order of demo_meshes.
+inline constexpr const char* DEMO_MESH_FILES[] = {"kuutio.dump", "pallo.dump", "piikit.dump", "ratas.dump"};
+
 // The path to open for `name`: `name` itself when it holds a slash or exists
 // in the working directory, else the data folder's copy when that exists,
 // else `name` again, so that opening it fails as a missing file does.
 std::string demo_data_path(const char* name);
 
-// The installed data folder, or "" when the program's own path is unknown.
+// The installed data folder (the build folder for a program run from its
+// build tree), or "" when the program's own path is unknown.
 std::string demo_data_folder();
 
 // Reads up to `most` bytes of the data file at `path` (a path demo_data_path

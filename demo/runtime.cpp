@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +33,7 @@
 namespace {
 
 constexpr size_t MODULE_IMAGE_BYTES = 100000;  // bytes past this are never read
-constexpr const char* MESH_FILES[DEMO_MESH_COUNT] = {"kuutio.dump", "pallo.dump", "piikit.dump",
-                                                     "ratas.dump"};
+static_assert(std::size(DEMO_MESH_FILES) == DEMO_MESH_COUNT);
 constexpr const char* CAPTION = "Glimmerfall by Brindlemoor";
 constexpr int DEPTH = 32;
 constexpr Uint32 INIT_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO;  // audio follows on its own
@@ -63,7 +63,7 @@ bool read_module(const char* path, size_t* size) {
                      missing ? demo_data_places(path).c_str() : "");
         return false;
     }
-    std::memcpy(module_image, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(module_image, bytes.data(), bytes.size());  // an empty one has no data()
     *size = bytes.size();
     return true;
 }
@@ -118,7 +118,7 @@ int32_t demo_open_display(bool windowed) {
 
 void demo_load_meshes() {
     for (int i = 0; i < DEMO_MESH_COUNT; ++i) {
-        const std::string path = demo_data_path(MESH_FILES[i]);
+        const std::string path = demo_data_path(DEMO_MESH_FILES[i]);
         std::vector<uint8_t> image;
         std::string why;
         demo_meshes[i] = MeshObject{};

@@ -81,11 +81,10 @@ constexpr uint32_t HIGH_WORDS = 0xFFFF0000u;            // of each 32-bit lane
 constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c: c ? b : a
 constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
 constexpr int LANE_WHOLE = 24;                          // a lane's whole bytes, above its fraction
-constexpr uint32_t LANE_FRACTION = (1u << LANE_WHOLE) - 1;
-constexpr uint64_t ONE_BYTE = 1ull << 32;  // a 32.32 step of one byte
+constexpr uint64_t ONE_BYTE = 1ull << 32;               // a 32.32 step of one byte
 // The shortest loop crossed in registers: a MOD loop of more than one word is
 // at least 4 bytes; shorter ones (only a bank filled by hand has them) cross
-// too often for a pass per crossing to gain anything.
+// too often for the crossing blocks to gain anything.
 constexpr uint32_t SHORTEST_ACROSS = 4;
 
 // One audible voice while a call mixes it.
@@ -247,6 +246,27 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(
     other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
 }
 
+// Bit w set for each of the eight offsets `whole` whose bit in `eight` is set.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i bits_at(__m256i whole,
+                                                                                  uint32_t eight) {
+    return _mm512_maskz_sllv_epi64(static_cast<__mmask8>(eight), _mm512_set1_epi64(1),
+                                   _mm512_cvtepu32_epi64(whole));
+}
+
+// Bit b set where one of the block's first `count` reads (offsets from the
+// window's first byte, as in `at`) lies on byte b of the window.
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline uint64_t bytes_read(Lanes at,
+                                                                                      int32_t count) {
+    const __m512i first = _mm512_srli_epi32(at.first, LANE_WHOLE);
+    const __m512i other = _mm512_srli_epi32(at.other, LANE_WHOLE);
+    const uint32_t kept = _bzhi_u32(~0u, static_cast<uint32_t>(count));
+    const __m512i low = _mm512_or_si512(bits_at(_mm512_castsi512_si256(first), kept),
+                                        bits_at(_mm512_extracti64x4_epi64(first, 1), kept >> 8));
+    const __m512i high = _mm512_or_si512(bits_at(_mm512_castsi512_si256(other), kept >> 16),
+                                         bits_at(_mm512_extracti64x4_epi64(other, 1), kept >> 24));
+    return static_cast<uint64_t>(_mm512_reduce_or_epi64(_mm512_or_si512(low, high)));
+}
+
 // A block of a looping voice that may cross its loop's end, once or (for a
 // loop shorter than a block's reads) many times, all 32 products added into
 // the registers as add_fast adds them. The run's position is at or below the
@@ -257,10 +277,15 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_fast(
 // over and over. A crossing takes the position from past loop_end to
 // loop_start + 1 with the fraction kept: the next byte of the unrolled window
 // when the step took it one byte past loop_end, so the offsets run on as they
-// are. A step of more than a byte can take it two past, and the reference
-// then still goes to loop_start + 1: that crossing's sample and all after it
-// read one byte back, which a pass per crossing subtracts. The new position
-// is the last read's place in the sample, its fraction the running one's.
+// are. A step of more than a byte (and below two) can take it two past, and
+// the reference then still goes to loop_start + 1: that crossing's sample and
+// all after it read one byte back. The offsets are left as they are and the
+// window is spread instead: the byte the reads skip there (one past the
+// crossing, which no read lands on) is left out of the unrolled loop, so
+// every later byte moves up one. Which bytes are read is known from the
+// offsets at once, so the crossings are found one after the other in a
+// general register, a few instructions each. The new position is the last
+// read's place in the sample, its fraction the running one's.
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_across_loop(Run& run,
                                                                                        int32_t count,
                                                                                        __m512i& first,
@@ -279,41 +304,36 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
     const __m512i phase = _mm512_permutexvar_epi8(
         _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))), run.loop_phase);
     const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
-    const __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
-    const __m512i window = _mm512_permutex2var_epi8(straight, index, run.loop_body);
+    __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
 
-    Lanes at = lanes(run);
-    int64_t back = 0;  // bytes the reads of the block's last sample were taken back
+    const Lanes at = lanes(run);
+    const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
+    uint64_t skipped = 0;  // bit b: byte b of the window, which no read lands on, left out
+    uint64_t back = 0;     // bytes the reads of the block's last sample were taken back
     if (run.step > ONE_BYTE) {
-        const uint32_t fraction = lane_fraction(run);
-        const auto lane_step = static_cast<uint32_t>(run.step >> FRAC_CUT);
-        const __m512i one_back = _mm512_set1_epi32(1 << LANE_WHOLE);
-        for (uint32_t last = to_end; last < WINDOW - 1; last += run.loop_length) {
-            // The first sample that reads past `last`: it crosses.
-            const __m512i beyond =
-                _mm512_set1_epi32(static_cast<int32_t>(last << LANE_WHOLE | LANE_FRACTION));
-            const uint32_t crossing = _mm512_cmpgt_epu32_mask(at.first, beyond) |
-                                      static_cast<uint32_t>(_mm512_cmpgt_epu32_mask(at.other, beyond)) << 16;
-            if (crossing == 0) break;
-            const auto j = static_cast<uint32_t>(__builtin_ctz(crossing));
-            if (j >= static_cast<uint32_t>(count)) break;
-            const uint32_t read =
-                ((fraction + (j + 1) * lane_step) >> LANE_WHOLE) - static_cast<uint32_t>(back);
-            // Without a branch: which way it goes changes from crossing to crossing.
-            const uint32_t two_past = read == last + 2 ? 1 : 0;
-            const uint32_t later = (0u - two_past) << j;
-            at.first = _mm512_mask_sub_epi32(at.first, static_cast<__mmask16>(later), at.first, one_back);
-            at.other =
-                _mm512_mask_sub_epi32(at.other, static_cast<__mmask16>(later >> 16), at.other, one_back);
-            back += two_past;
+        const uint64_t landed = bytes_read(at, count);
+        const auto last_read = static_cast<uint32_t>(moved >> 32) - whole;
+        // The crossings, in the offsets' terms: the first read past `last`
+        // crosses; when it lands two past, `last` + 1 is skipped and the
+        // loop's next end is one byte further on.
+        for (uint32_t last = to_end; last < last_read;) {
+            const uint64_t skip = (~landed >> (last + 1)) & 1;
+            skipped |= skip << (last + 1);
+            back += skip;
+            last += run.loop_length + static_cast<uint32_t>(skip);
         }
+        // Every byte above a skipped one takes the unrolled window's byte one further back.
+        __m512i from = bytes;
+        for (uint64_t rest = skipped; rest != 0; rest &= rest - 1)
+            from = _mm512_mask_sub_epi8(from, ~(rest ^ (rest - 1)), from, _mm512_set1_epi8(1));
+        if (skipped != 0) index = _mm512_permutexvar_epi8(from, index);
     }
+    const __m512i window = _mm512_permutex2var_epi8(straight, index, run.loop_body);
     const __m512i samples = pick_lanes(at, window);
     first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
     other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
 
-    const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
-    const uint64_t read = (moved >> 32) - static_cast<uint64_t>(back);  // in the unrolled window
+    const uint64_t read = (moved >> 32) - back;  // in the unrolled window
     uint64_t in_sample = read;
     if (read > run.loop_end) in_sample = run.loop_start + 1 + loop_phase_of(run, read - run.loop_end - 1);
     run.position = in_sample << 32 | static_cast<uint32_t>(moved);

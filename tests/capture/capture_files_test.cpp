@@ -4,11 +4,14 @@
 // the one-line failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -245,6 +248,93 @@ TEST_F(CaptureFilesTest, ARangeRecordsItsFramesAndTheirSoundOnly) {
     EXPECT_TRUE(read_text(dir.file("shots/600.png")) == read_text(fixture_file("shots/600.png")));
 }
 
+// A picture at a moment is the first frame at or after it, byte for byte the
+// frame drawn among all the others; the frames before each picture are
+// stepped through, as those before --from are.
+TEST_F(CaptureFilesTest, PicturesAtMomentsAreTheFramesThereDrawnAmongTheOthers) {
+    ScratchDir dir("capture-moments");
+    const RunResult alone =
+        run_capture({"--song", FAST_SONG, "--png", dir.file("alone"), "--at", "20.01s,1234"}, dir);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const RunResult all = run_capture(
+        {"--song", FAST_SONG, "--every-frame", dir.file("all"), "--from", "19.9s", "--to", "20.1s"}, dir);
+    ASSERT_EQ(all.status, 0) << all.err;
+    // 20.01 s at 60 frames a second: frame 1200.6, so 1201.
+    const std::string moment = read_text(dir.file("alone/20.01s.png"));
+    EXPECT_FALSE(moment.empty());
+    EXPECT_TRUE(moment == read_text(dir.file("all/001201.png"))) << "the picture at 20.01s is not frame 1201";
+    ASSERT_TRUE(have_fixture()) << FIXTURE << NO_FIXTURE;
+    EXPECT_TRUE(read_text(dir.file("alone/1234.png")) == read_text(fixture_file("shots/1234.png")));
+}
+
+// An output that is a file the capture reads (its song, a mesh, a piece to
+// join), by another name or through a link, is refused before anything is
+// written; a data file that is not a regular file is not waited on.
+TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
+    namespace fs = std::filesystem;
+    ScratchDir dir("capture-inputs");
+    // A folder to run in: the song and the meshes, one of them a FIFO.
+    const std::string data = dir.file("data");
+    fs::create_directories(data);
+    fs::copy_file(FAST_SONG, data + "/tavrel2.mod");
+    for (const char* mesh : {"kuutio", "pallo", "piikit", "ratas"})
+        fs::copy_file(std::string(GLIM_BUILD_DIR) + "/" + mesh + ".dump", data + "/" + mesh + ".dump");
+    fs::create_symlink(data + "/tavrel2.mod", dir.file("song-link.wav"));
+    fs::create_hard_link(data + "/pallo.dump", data + "/pallo-too.txt");
+    std::ofstream(dir.file("piece.mp4")) << "a piece";
+    const std::string fifo = dir.file("fifo.mod");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string song_before = read_text(data + "/tavrel2.mod");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--wav", "tavrel2.mod"}, "--wav tavrel2.mod: is the song (tavrel2.mod), which the capture reads"},
+        {{"--wav", dir.file("song-link.wav")}, "--wav " + dir.file("song-link.wav") + ": is the song"},
+        {{"--frame-hashes", "pallo-too.txt"}, "--frame-hashes pallo-too.txt: is a mesh (pallo.dump)"},
+        {{"--song", FAST_SONG, "--video", FAST_SONG}, "--video " + FAST_SONG + ": is the song"},
+        {{"--join", dir.file("piece.mp4"), "--video", dir.file("piece.mp4")},
+         "--video " + dir.file("piece.mp4") + ": is a piece of --join"},
+        {{"--song", fifo, "--png", "shots", "--at", "100"}, "--song " + fifo + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_capture(c.args, dir, data);
+        EXPECT_EQ(r.status, 1) << c.says;
+        const std::vector<std::string> err = lines(r.err);
+        ASSERT_EQ(err.size(), 1u) << r.err;
+        EXPECT_EQ(err[0].rfind("glimmerfall-capture: " + c.says, 0), 0u) << err[0];
+        EXPECT_EQ(read_text(data + "/tavrel2.mod"), song_before) << c.says;
+        EXPECT_FALSE(fs::exists(data + "/shots")) << c.says;
+    }
+    // The song and a mesh that are FIFOs: the song is refused, the mesh left
+    // out, as the demo does.
+    fs::rename(data + "/kuutio.dump", data + "/kuutio.real");
+    ASSERT_EQ(mkfifo((data + "/kuutio.dump").c_str(), 0644), 0);
+    RunResult r = run_capture({"--png", "shots", "--at", "100"}, dir, data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(lines(r.err).size(), 2u) << r.err;
+    EXPECT_EQ(lines(r.err)[0], "glimmerfall-capture: kuutio.dump: not a regular file; going on without it");
+    EXPECT_TRUE(fs::exists(data + "/shots/100.png"));
+    fs::remove(data + "/kuutio.dump");
+    fs::rename(data + "/kuutio.real", data + "/kuutio.dump");
+    fs::rename(data + "/tavrel2.mod", data + "/tavrel2.real");
+    ASSERT_EQ(mkfifo((data + "/tavrel2.mod").c_str(), 0644), 0);
+    r = run_capture({"--png", "more", "--at", "100"}, dir, data);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.err),
+              std::vector<std::string>{"glimmerfall-capture: cannot open tavrel2.mod: not a regular file"});
+    EXPECT_FALSE(fs::exists(data + "/more"));
+}
+
+// Run from a folder without the data files, the build's capture finds those
+// of its build tree.
+TEST_F(CaptureFilesTest, RunFromAnotherFolderTheBuildsCaptureFindsItsData) {
+    ScratchDir dir("capture-elsewhere");
+    const RunResult r = run_capture({"--png", "shots", "--at", "1:00"}, dir, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("shots/60s.png"))) << r.err;
+}
+
 // At 1 frame a second a frame hears every 50th tick, and no frame may hear
 // the first tick past the range: the demo's song passes position 1847 on
 // tick 7296 (frame 146 hears 7300), the fast song passes 1830 on tick 1183
@@ -357,12 +447,16 @@ TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
     } cases[] = {
         {{"--fps", "0", "--wav", wav}, "--fps 0: not a whole number"},
         {{"--song", dir.file("nope.mod"), "--wav", wav}, dir.file("nope.mod") + ": No such file"},
-        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav}, "CMakeCache.txt: not a module it can play: "},
+        {{"--song", std::string(GLIM_BUILD_DIR) + "/CMakeCache.txt", "--wav", wav},
+         "CMakeCache.txt: not a module it can play: "},
         {{"--song", FAST_SONG, "--wav", dir.file("no/x.wav")}, dir.file("no/x.wav") + ": cannot create"},
         {{"--song", FAST_SONG, "--png", "/dev/null/shots", "--at", "5"},
          "/dev/null/shots: cannot create folder"},
-        {{"--song", FAST_SONG, "--png", dir.path(), "--at", "1840", "--to", "2s"},
+        {{"--song", FAST_SONG, "--png", dir.file("shots"), "--at", "1840", "--to", "2s"},
          "--at 1840: not reached: the range ends at position"},
+        {{"--song", "nope.mod", "--wav", wav},
+         "--song nope.mod: No such file or directory (looked in the working directory and " +
+             std::string(GLIM_BUILD_DIR) + ")"},
         {{"--song", FAST_SONG, "--wav", wav, "--from", "30s"},
          "--from 0:30.0: past the end: the demo ends at position 1847"},
         {{"--song", FAST_SONG, "--contact-sheet", dir.file("s.png"), "--from", "200"},
@@ -378,6 +472,8 @@ TEST_F(CaptureFilesTest, FailuresAreOneLineNamingTheFileOrPart) {
         EXPECT_NE(err[0].find(c.says), std::string::npos) << err[0];
         EXPECT_EQ(err[0].rfind("glimmerfall", 0), 0u) << err[0];
         EXPECT_FALSE(std::filesystem::exists(wav)) << "a failed run left " << wav << " behind: " << c.says;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("shots")))
+            << "a failed run left its folder: " << c.says;
     }
     const RunResult help = run_capture({"--help"}, dir);
     EXPECT_EQ(help.status, 0);

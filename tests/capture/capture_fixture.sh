@@ -3,7 +3,9 @@
 # (a row every 20 ms, so every row gets a frame of its own), made once per
 # build by ctest (the capture_song fixture) and read by the capture's scene
 # and file tests and by the page's test; and, at the same time, a second one
-# of the same pictures and sound, which must come out byte for byte the same.
+# of the same pictures and sound, which must come out byte for byte the same:
+# without --timing it draws only the frames up to each picture from the last
+# one that clears the picture before it, and steps through the others.
 #   capture_fixture.sh CAPTURE BUILD_DIR OUT_DIR
 # OUT_DIR gets shots/P.png at every position below, song.wav, timing.txt
 # (--timing's table), capture.err (standard error); again/ the second

@@ -4,7 +4,10 @@
 // several joins, at scales 1 and 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,37 +76,76 @@ TEST_P(CaptureJobsScale, SegmentsDrawTheSameFramesAndJoinAtTheExactRate) {
 INSTANTIATE_TEST_SUITE_P(Scales, CaptureJobsScale, ::testing::Values("1", "2"),
                          [](const auto& test) { return std::string("scale") + test.param; });
 
-TEST_F(CaptureJobsTest, PiecesOfSegmentsJoinAndPiecesOfAnotherRangeAreRefused) {
+// Each piece keeps what it was made from; the join puts the pieces in the
+// order of their segments and refuses any that does not belong, in one line,
+// before writing anything.
+TEST_F(CaptureJobsTest, PiecesJoinInTheOrderOfTheirSegmentsAndThoseThatDoNotBelongAreRefused) {
     ScratchDir dir("capture-join");
-    std::string pieces;
-    for (const char* k : {"1", "2", "3"}) {
-        const std::string n = std::string(k) + "/3";
-        const RunResult r =
-            run_capture(with(RANGE, {"--segment", n, "--video", dir.file(std::string(k) + ".mp4"),
-                                     "--frame-hashes", dir.file(std::string(k) + ".txt")}),
-                        dir);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    const RunResult serial =
-        run_capture(with(RANGE, {"--jobs", "1", "--frame-hashes", dir.file("one.txt")}), dir);
+    const auto piece = [&](const std::string& name, const std::string& segment,
+                           const std::vector<std::string>& more) {
+        const RunResult r = run_capture(
+            with(with(RANGE, {"--segment", segment, "--video", dir.file(name + ".mp4")}), more), dir);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    };
+    for (const char* k : {"1", "2", "3"})
+        piece(k, std::string(k) + "/3", {"--frame-hashes", dir.file(std::string(k) + ".txt")});
+    piece("half", "1/2", {});
+    piece("fast", "2/3", {"--preset", "ultrafast"});
+    const RunResult serial = run_capture(
+        with(RANGE, {"--jobs", "1", "--frame-hashes", dir.file("one.txt"), "--video", dir.file("one.mp4")}),
+        dir);
     ASSERT_EQ(serial.status, 0) << serial.err;
     EXPECT_EQ(read_text(dir.file("1.txt")) + read_text(dir.file("2.txt")) + read_text(dir.file("3.txt")),
               read_text(dir.file("one.txt")));
-    const RunResult joined = run_capture(with(RANGE, {"--join", dir.file("1.mp4"), dir.file("2.mp4"),
-                                                      dir.file("3.mp4"), "--video", dir.file("all.mp4")}),
-                                         dir);
+    // A run of segments, as --jobs gives its processes, is those segments' frames.
+    piece("1-2", "1-2/3", {"--frame-hashes", dir.file("1-2.txt")});
+    EXPECT_EQ(read_text(dir.file("1-2.txt")), read_text(dir.file("1.txt")) + read_text(dir.file("2.txt")));
+    const auto join = [&](const std::vector<std::string>& names, const std::string& out,
+                          const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--join"};
+        for (const std::string& n : names) args.push_back(dir.file(n + ".mp4"));
+        return run_capture(with(with(RANGE, args), with({"--video", dir.file(out)}, more)), dir);
+    };
+    const RunResult joined = join({"1", "2", "3"}, "all.mp4", {});
     ASSERT_EQ(joined.status, 0) << joined.err;
     const std::string one = read_text(dir.file("one.txt"));
     EXPECT_EQ(static_cast<long>(frame_times(dir.file("all.mp4")).size()),
               std::count(one.begin(), one.end(), '\n'));
+    const RunResult shuffled = join({"3", "1", "2"}, "shuffled.mp4", {});
+    ASSERT_EQ(shuffled.status, 0) << shuffled.err;
+    EXPECT_TRUE(read_text(dir.file("shuffled.mp4")) == read_text(dir.file("all.mp4")))
+        << "pieces given out of order join otherwise";
 
-    const RunResult other =
-        run_capture({"--song", FAST_SONG, "--from", "500", "--to", "1000", "--join", dir.file("1.mp4"),
-                     dir.file("2.mp4"), dir.file("3.mp4"), "--video", dir.file("x.mp4")},
-                    dir);
-    EXPECT_EQ(other.status, 1);
-    EXPECT_NE(other.err.find("the pieces were made with other options"), std::string::npos) << other.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("x.mp4")));
+    // The song with one byte more: another file.
+    const std::string other_song = dir.file("other.mod");
+    std::ofstream(other_song, std::ios::binary) << read_text(FAST_SONG) << '\0';
+    const struct {
+        std::vector<std::string> pieces;
+        std::vector<std::string> options;
+        std::string says;  // after "glimmerfall-capture: PIECE: "
+    } cases[] = {
+        {{"1", "2", "3"}, {"--scale", "2"}, "1.mp4: made with --scale 1; this join has --scale 2"},
+        {{"1", "2", "3"},
+         {"--video-size", "800x600"},
+         "1.mp4: made with --video-size 640x480; this join has --video-size 800x600"},
+        {{"1", "2", "3"}, {"--fps", "30"}, "1.mp4: made with --fps 60/1; this join has --fps 30/1"},
+        {{"1", "2", "3"}, {"--to", "1100"}, "1.mp4: made with --to 1000; this join has --to 1100"},
+        {{"1", "2", "3"}, {"--song", other_song}, "1.mp4: made from another song than " + other_song},
+        {{"1", "1", "3"}, {}, "1.mp4: is piece 1/3, as " + dir.file("1.mp4") + " is"},
+        {{"1", "half", "3"}, {}, "half.mp4: is piece 1/2, but 3 pieces are given"},
+        {{"1", "fast", "3"},
+         {},
+         "fast.mp4: made with --preset ultrafast; " + dir.file("1.mp4") + " with --preset medium"},
+        {{"1", "one", "3"}, {}, "one.mp4: holds no record of what it was made from"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = join(c.pieces, "x.mp4", c.options);
+        EXPECT_EQ(r.status, 1) << c.says;
+        const std::vector<std::string> err = lines(r.err);
+        ASSERT_EQ(err.size(), 1u) << r.err;
+        EXPECT_EQ(err[0].rfind("glimmerfall-capture: " + dir.path() + "/" + c.says, 0), 0u) << err[0];
+        EXPECT_FALSE(std::filesystem::exists(dir.file("x.mp4"))) << c.says;
+    }
 }
 
 }  // namespace

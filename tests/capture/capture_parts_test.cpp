@@ -92,6 +92,21 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
     EXPECT_FALSE(capture_pictures_only(o));
 }
 
+TEST(CaptureOptionsTest, SegmentTakesOneOrARun) {
+    const struct {
+        const char* text;
+        int32_t first, last, count;
+    } cases[] = {{"4/8", 4, 4, 8}, {"3-5/8", 3, 5, 8}, {"1-8/8", 1, 8, 8}, {"7-7/7", 7, 7, 7}};
+    for (const auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse({"--video", "v.mp4", "--segment", c.text}, &o, &error)) << c.text << ": " << error;
+        EXPECT_EQ(o.segment, c.first) << c.text;
+        EXPECT_EQ(o.segment_last, c.last) << c.text;
+        EXPECT_EQ(o.segments, c.count) << c.text;
+    }
+}
+
 TEST(CaptureOptionsTest, DefaultsPlayTheWholeDemoAtSixtyFrames) {
     CaptureOptions o;
     std::string error;
@@ -173,6 +188,10 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         {{"--wav", "a", "--loud"}, "--loud: unknown option"},
         {{"--video", "v", "--preset", "quick"}, "--preset quick: not one of x264's presets"},
         {{"--wav", "a", "--preset", "fast"}, "--preset: needs --video"},
+        {{"--video", "v", "--segment", "3-2/8"}, "--segment 3-2/8: not K/N or K-L/N with K to L from 1 to N"},
+        {{"--video", "v", "--segment", "3-9/8"}, "--segment 3-9/8"},
+        {{"--video", "v", "--segment", "-2/8"}, "--segment -2/8"},
+        {{"--video", "v", "--segment", "2-/8"}, "--segment 2-/8"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;
@@ -216,6 +235,37 @@ TEST(CaptureOptionsTest, RangesTakeMomentsOfTheSong) {
     EXPECT_EQ(capture_first_frame_at(20000000, FrameRate(60000, 1001)), 1199);  // 1198.8
     EXPECT_EQ(capture_first_frame_at(0, FrameRate(30000, 1001)), 0);
     EXPECT_EQ(capture_moment_text(146123456), "2:26.1");
+}
+
+// --at takes moments as --from does, beside positions; each picture of a
+// moment is named by its seconds with the decimals it needs.
+TEST(CaptureOptionsTest, PicturesAtMomentsAndPositions) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--png", "d", "--at", "1:05.5,600,20s,20.000s,100"}, &o, &error)) << error;
+    EXPECT_EQ(o.at, (std::vector<int32_t>{100, 600}));
+    EXPECT_EQ(o.at_us, (std::vector<int64_t>{20000000, 65500000}));  // sorted, repeats dropped
+    ASSERT_TRUE(parse({"--png", "d", "--at", "2s"}, &o, &error)) << error;
+    EXPECT_TRUE(o.at.empty());
+    EXPECT_TRUE(capture_pictures_only(o));
+    const struct {
+        int64_t us;
+        const char* name;
+    } names[] = {
+        {0, "0s"}, {20000000, "20s"}, {65500000, "65.5s"}, {146123456, "146.123456s"}, {1000010, "1.00001s"}};
+    for (const auto& n : names) EXPECT_EQ(capture_moment_name(n.us), n.name) << n.us;
+    const struct {
+        std::vector<const char*> args;
+        const char* reason;
+    } refused[] = {
+        {{"--png", "d", "--at", "20s,x"}, "--at 20s,x: not a list of song positions and moments"},
+        {{"--png", "d", "--at", "5s", "--from", "10s"}, "--at 5s: lies before --from 10s"},
+        {{"--png", "d", "--at", "1:00", "--to", "20s"}, "--at 60s: lies after --to 20s"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(parse(c.args, &o, &error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+    }
 }
 
 // --- the frame clock against the sound ---
@@ -418,6 +468,7 @@ TEST(ReportTest, ProgressBarShowsFramesElapsedAndTimeLeft) {
     EXPECT_EQ(Progress::bar_text(0, 200, 0.0),
               "[..............................] 0/200 frames, 0:00 elapsed, ? left");
     EXPECT_EQ(Progress::summary_text(1500, 60.0), "1500 frames in 1:00 (25.0 frames a second)");
+    EXPECT_EQ(Progress::summary_text(1, 2.0), "1 frame in 0:02 (0.5 frames a second)");
 }
 
 TEST(ReportTest, MedianOfOddAndEvenCounts) {

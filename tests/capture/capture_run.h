@@ -48,10 +48,11 @@ struct RunResult {
     std::string err;
 };
 
-// Runs the capture with `args` from the build folder.
-inline RunResult run_capture(const std::vector<std::string>& args, const ScratchDir& dir) {
-    std::string command = "cd " + quoted(GLIM_BUILD_DIR) + " && timeout -k 5 " + std::to_string(RUN_SECONDS) +
-                          " " + quoted(CAPTURE_BINARY);
+// Runs the capture with `args` from the build folder, or from `where`.
+inline RunResult run_capture(const std::vector<std::string>& args, const ScratchDir& dir,
+                             const std::string& where = GLIM_BUILD_DIR) {
+    std::string command = "cd " + quoted(where) + " && timeout -k 5 " + std::to_string(RUN_SECONDS) + " " +
+                          quoted(CAPTURE_BINARY);
     for (const std::string& a : args) command += " " + quoted(a);
     command += " >" + quoted(dir.file("run.out")) + " 2>" + quoted(dir.file("run.err"));
     const int raw = std::system(command.c_str());

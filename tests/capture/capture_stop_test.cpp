@@ -6,18 +6,22 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/capture/capture_run.h"
+#include "tools/capture/interrupt.h"
 
 extern char** environ;
 
@@ -110,6 +114,32 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+// The frame numbers of the pictures in `dir`, ascending.
+std::vector<long> frames_in(const std::string& dir) {
+    std::vector<long> frames;
+    std::error_code ignored;
+    for (fs::directory_iterator it(dir, ignored), end; it != end; it.increment(ignored))
+        frames.push_back(std::stol(it->path().filename().string()));
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// The frames the stop line names: "(frames 0 to 40, 62 to 80 and 95)".
+std::vector<long> frames_named(const std::string& line) {
+    std::vector<long> frames;
+    const std::regex list(R"(\((frames?) ([0-9 ,toand]+)\))");
+    std::smatch found;
+    if (!std::regex_search(line, found, list)) return frames;
+    const std::string runs = found[2];
+    const std::regex run(R"(([0-9]+)( to ([0-9]+))?)");
+    for (std::sregex_iterator it(runs.begin(), runs.end(), run), end; it != end; ++it) {
+        const long first = std::stol((*it)[1]);
+        const long last = (*it)[3].matched ? std::stol((*it)[3]) : first;
+        for (long k = first; k <= last; ++k) frames.push_back(k);
+    }
+    return frames;
+}
+
 class CaptureStopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +188,10 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
             std::string::npos)
             << err[0];
         EXPECT_NE(err[0].find("removed the unfinished " + out + "/a.mp4"), std::string::npos) << err[0];
+        // The frames it names are those kept, holes and all, as many as it
+        // says were recorded.
+        EXPECT_EQ(frames_named(err[0]), frames_in(out + "/frames")) << err[0];
+        EXPECT_NE(err[0].find("after " + std::to_string(frames) + " of "), std::string::npos) << err[0];
         // Only the pictures, and a file that was there before, unchanged.
         EXPECT_EQ(count_files(out), c.wav_was_there ? 2u : 1u) << c.name;
         if (c.wav_was_there) {
@@ -165,6 +199,47 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
         }
         EXPECT_EQ(count_files(tmp), 0u) << "the working folder is left";
         EXPECT_TRUE(processes_naming(tmp).empty()) << "ffmpeg is still running";
+    }
+}
+
+// Early in the run too: waiting to open a FIFO named as an output that no
+// one reads, and while it starts up (the working folder made, the demo's
+// window and song not yet; by the time the signal comes, the one picture may
+// be drawn).
+TEST_F(CaptureStopTest, ASignalStopsItBeforeTheFirstFrame) {
+    const struct {
+        const char* moment;
+        int signal;
+        bool fifo;
+    } cases[] = {{"opening a FIFO", SIGTERM, true}, {"starting up", SIGINT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        ScratchDir dir("capture-early-stop");
+        const std::string tmp = dir.file("tmp");
+        fs::create_directories(tmp);
+        const std::string fifo = dir.file("fifo.wav");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        Running capture(c.fifo ? std::vector<std::string>{"--wav", fifo}
+                               : std::vector<std::string>{"--png", dir.file("shots"), "--at", "1800"},
+                        dir, tmp);
+        if (c.fifo) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        } else {
+            ASSERT_TRUE(wait_until([&] { return count_files(tmp) > 0; })) << "no working folder";
+        }
+        kill(capture.pid(), c.signal);
+        const int status = capture.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        const std::vector<std::string> err = lines_of(read_text(dir.file("err")));
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(
+            err.back().rfind(std::string("glimmerfall-capture: stopped by ") + interrupt_name(c.signal), 0),
+            0u)
+            << err.back();
+        EXPECT_EQ(count_files(tmp), 0u) << "the working folder is left";
+        // A folder it made stays only with the picture it says it kept.
+        EXPECT_EQ(fs::exists(dir.file("shots")), err.back().find("kept the 1 picture") != std::string::npos)
+            << err.back();
     }
 }
 

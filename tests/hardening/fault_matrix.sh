@@ -321,7 +321,36 @@ case_capture_broken_mesh() {
     setup "$d"
     make_mesh bad-indices "$build/ratas.dump" "$d/ratas.dump"
     run_env="" run_program "$d" 300 end "$capture" --png pictures --at 100
-    check "$d" capture_broken_mesh 0 'glimmerfall-capture: ratas.dump: missing or refused; going on without it // glimmerfall-capture: [0-9]+ frames in .*' '(glimmerfall|glimmerfall-capture)'
+    check "$d" capture_broken_mesh 0 'glimmerfall-capture: ratas.dump: missing or refused; going on without it // glimmerfall-capture: [0-9]+ frames? in .*' '(glimmerfall|glimmerfall-capture)'
+}
+
+# The capture's own: an output that is one of its data files, and a FIFO
+# output no one reads, which SIGTERM must still stop.
+case_capture_output_is_the_song() {
+    local d=$work/capture_output_is_the_song
+    setup "$d"
+    cp "$d/tavrel2.mod" "$d/song.before"
+    run_env="" run_program "$d" 60 end "$capture" --wav tavrel2.mod
+    cmp -s "$d/tavrel2.mod" "$d/song.before" || echo 99 >"$d/status"  # the song was touched
+    check "$d" capture_output_is_the_song 1 'glimmerfall-capture: --wav tavrel2.mod: is the song \(tavrel2.mod\), which the capture reads; give another name' glimmerfall-capture
+}
+case_capture_fifo_output_stopped() {
+    local d=$work/capture_fifo_output_stopped
+    setup "$d"
+    mkfifo "$d/out.wav"
+    (
+        cd "$d" || exit 99
+        timeout -k 5 60 "$capture" --png pictures --at 100 --wav out.wav >out.txt 2>err.txt &
+        pid=$!
+        # The pictures' folder is made just before the outputs are opened.
+        for _ in $(seq 300); do [ -d pictures ] && break; sleep 0.1; done
+        sleep 1
+        kill -TERM "$(pgrep -P "$pid" | head -n 1)"  # $pid is timeout's
+        wait "$pid"
+        echo $? >status
+        [ ! -e pictures ] || echo 98 >status  # the empty folder left behind
+    )
+    check "$d" capture_fifo_output_stopped 143 'glimmerfall-capture: stopped by SIGTERM before the first frame' glimmerfall-capture
 }
 
 # ---- driver ---------------------------------------------------------------
@@ -338,6 +367,13 @@ for f in "$demo" "$modrender" "$capture" "$song" "$build"/{kuutio,pallo,piikit,r
 done
 [ -n "${DISPLAY:-}" ] || { echo "fault_matrix: no DISPLAY; run it under tests/with-display.sh" >&2; exit 1; }
 mkdir -p "$work/results"
+# The programs are run as copies outside the build tree: there they would find
+# the build's own data files, where the cases take one away.
+mkdir -p "$work/bin"
+cp "$demo" "$modrender" "$capture" "$work/bin/"
+demo=$work/bin/glimmerfall
+modrender=$work/bin/modrender
+capture=$work/bin/glimmerfall-capture
 
 # Each demo run keeps one core busy drawing; more runs than cores only slow
 # every one of them down.

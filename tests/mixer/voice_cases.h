@@ -86,6 +86,11 @@ inline const VoiceCase VOICE_CASES[] = {
     {"eight_byte_loop_at_a_step_over_a_byte", 40, 32, 40, 0, STEP_113_22050, 129},
     {"loop_reaching_past_the_sample_end", 40, 20, 52, 0, STEP_113_22050, 129},
     {"loop_starting_at_the_sample_end", 40, 39, 48, 30 * ONE_BYTE, STEP_113, 129},
+    // A two-window step across chip loops, up to four bytes past the end at
+    // a crossing, and across a loop that reaches past the sample's end.
+    {"eight_byte_loop_at_the_two_window_step", 40, 32, 40, 33 * ONE_BYTE + 0x12345600, STEP_WIDEST, 129},
+    {"twelve_byte_loop_at_a_two_window_step", 60, 40, 52, 41 * ONE_BYTE, STEP_WIDEST - 0x100, 129},
+    {"loop_past_the_sample_end_at_a_two_window_step", 40, 20, 52, 0, STEP_WIDE + 0x100, 129},
     {"gain_past_the_registers", 1000, 0, 1000, 0, STEP_113, 2050},
 };
 

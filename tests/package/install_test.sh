@@ -101,7 +101,7 @@ lookup)
     (cd "$home/own-mesh" && timeout 300 "$prefix/bin/glimmerfall-capture" --png shots --at 0 >out.txt 2>err.txt)
     status=$?
     [ "$status" -eq 0 ] || fail "the installed capture exited with $status: $(our_lines "$home/own-mesh/err.txt")"
-    [[ "$(our_lines "$home/own-mesh/err.txt" | paste -sd'#')" =~ ^glimmerfall-capture:\ kuutio\.dump:\ missing\ or\ refused\;\ going\ on\ without\ it#glimmerfall-capture:\ [0-9]+\ frames\ in\ .+$ ]] ||
+    [[ "$(our_lines "$home/own-mesh/err.txt" | paste -sd'#')" =~ ^glimmerfall-capture:\ kuutio\.dump:\ missing\ or\ refused\;\ going\ on\ without\ it#glimmerfall-capture:\ [0-9]+\ frames?\ in\ .+$ ]] ||
         fail "capture with its own kuutio.dump: $(our_lines "$home/own-mesh/err.txt" | paste -sd'#')"
     [ -s "$home/own-mesh/shots/0.png" ] || fail "the installed capture made no shots/0.png"
 

@@ -32,11 +32,14 @@
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/frame_hash.h"
 #include "tools/capture/frame_timing.h"
+#include "tools/capture/inputs.h"
 #include "tools/capture/interrupt.h"
+#include "tools/capture/join_pieces.h"
 #include "tools/capture/offscreen.h"
 #include "tools/capture/output_files.h"
 #include "tools/capture/parallel.h"
 #include "tools/capture/picture.h"
+#include "tools/capture/piece_record.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/segments.h"
 #include "tools/capture/song_course.h"
@@ -82,20 +85,12 @@ std::string size_note(const std::string& path) {
     return path + text;
 }
 
-bool ensure_folder(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
-        struct stat info {};
-        if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-        return report(dir, "exists and is not a folder");
-    }
-    return report(dir, std::string("cannot create folder: ") + std::strerror(errno));
-}
-
 class Capture {
 public:
     explicit Capture(const CaptureOptions& options)
         : o_(options),
           at_(options.at),
+          moments_(options.at_us, options.fps),
           sheet_(capture_sheet_positions(options)),
           picture_(DEMO_FRAME_WIDTH * options.scale, DEMO_FRAME_HEIGHT * options.scale) {}
     ~Capture() {
@@ -123,7 +118,7 @@ private:
     bool prepare_outputs();
     bool start_demo();
     void choose_frames();
-    bool needs_pictures() const;
+    bool pictures_done() const { return at_.done() && moments_.done() && sheet_.done(); }
     int run_frames();
     int run_segments();
     bool draw_frame(int64_t k, int32_t* quit);
@@ -139,6 +134,7 @@ private:
     int64_t pictures_on_disk() const;
 
     const CaptureOptions& o_;
+    PictureFolders folders_;  // destroyed last, after every file in them is closed
     OutputFiles outputs_;
     std::string wav_out_;  // where --wav, --video ... are written until the end
     std::string video_out_;
@@ -147,6 +143,7 @@ private:
     WorkDir work_;
     CapturePlan plan_;
     PositionQueue at_;
+    MomentQueue moments_;
     PositionQueue sheet_;
     std::vector<Picture> thumbnails_;
     std::unique_ptr<VideoEncoder> video_;
@@ -154,9 +151,11 @@ private:
     FrameTiming timing_;
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
+    uint64_t song_hash_ = 0;  // of the song's bytes
     const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : segments_default_jobs();
     int64_t recorded_ = 0;          // frames recorded so far
-    int64_t pictures_written_ = 0;  // --png and --every-frame files, kept whatever happens
+    int64_t pictures_written_ = 0;  // --png files, kept whatever happens
+    std::vector<Segment> kept_;     // the frames the segments' processes recorded
     bool demo_started_ = false;
 };
 
@@ -167,9 +166,11 @@ bool Capture::prepare_outputs() {
         return report("--contact-sheet",
                       "needs --from " + std::to_string(contact_position(0)) + " or earlier and --to " +
                           std::to_string(contact_position(CONTACT_ORDERS - 1)) + " or later");
-    if (!o_.png_dir.empty() && !ensure_folder(o_.png_dir)) return false;
-    if (!o_.every_frame_dir.empty() && !ensure_folder(o_.every_frame_dir)) return false;
+    std::string what;
     std::string error;
+    if (!capture_check_inputs(o_, &what, &error)) return report(what, error);
+    for (const std::string* dir : {&o_.png_dir, &o_.every_frame_dir})
+        if (!dir->empty() && !folders_.ensure(*dir, &error)) return report(*dir, error);
     const std::pair<const std::string*, std::string*> files[] = {{&o_.wav_path, &wav_out_},
                                                                  {&o_.video_path, &video_out_},
                                                                  {&o_.contact_sheet_path, &sheet_out_},
@@ -183,14 +184,24 @@ bool Capture::prepare_outputs() {
     return true;
 }
 
-// A song of the user's own that cannot be opened, named with its option
-// (the demo's start-up would only name the file).
+// A song of the user's own that cannot be read, named with its option (the
+// demo's start-up would only name the file); read without waiting on it, as
+// the demo reads its data files.
 bool song_readable(const std::string& song) {
     if (song == CAPTURE_DEFAULT_SONG) return true;
-    std::vector<uint8_t> header;
+    const std::string path = demo_data_path(song.c_str());
+    std::vector<uint8_t> bytes;
     std::string why;
-    if (demo_data_read(demo_data_path(song.c_str()), 1, &header, &why)) return true;
+    if (demo_data_read(path, 1, &bytes, &why)) return true;
     return report("--song " + song, why + (errno == ENOENT ? demo_data_places(song.c_str()) : std::string()));
+}
+
+// XXH64 of the song's bytes, for the record each piece of a segment keeps.
+bool song_hash(const std::string& path, uint64_t* hash, std::string* why) {
+    std::vector<uint8_t> bytes;
+    if (!demo_data_read(path, SIZE_MAX, &bytes, why)) return false;
+    *hash = frame_hash(bytes.data(), bytes.size());
+    return true;
 }
 
 bool Capture::start_demo() {
@@ -211,9 +222,10 @@ bool Capture::start_demo() {
     // demo_start names the file or part that failed itself.
     if (demo_start(demo) == 0) return false;
     demo_started_ = true;
+    std::string error;
+    if (!song_hash(demo_data_path(o_.song.c_str()), &song_hash_, &error)) return report(o_.song, error);
     // The window stays 640 x 480; a larger frame is drawn off screen. At
     // scale 1 the window itself is drawn into, exactly as the demo does.
-    std::string error;
     if (o_.scale > 1 && !offscreen_bind(picture_.width, picture_.height, &error))
         return report("--scale " + std::to_string(o_.scale), error);
 
@@ -228,19 +240,15 @@ bool Capture::start_demo() {
     return true;
 }
 
-bool Capture::needs_pictures() const {
-    return !o_.video_path.empty() || !o_.every_frame_dir.empty() || !o_.png_dir.empty() ||
-           !o_.contact_sheet_path.empty() || !o_.frame_hashes_path.empty() || o_.timing;
-}
-
 // The frames recorded and the first one drawn (capture_plan.h); the pictures
 // whose first frame comes before the segment are another's.
 void Capture::choose_frames() {
-    capture_plan_choose(o_, needs_pictures(), &plan_);
+    capture_plan_choose(o_, &plan_);
     if (plan_.span.first > 0) {
         const int32_t before = capture_plan_position_before(plan_);
         at_.take(before);
         sheet_.take(before);
+        moments_.take(plan_.span.first - 1);
     }
 }
 
@@ -260,7 +268,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     if (!virtual_run_frame(k, &heard)) return sound_failed();
     const int32_t position = heard.position;
     const Segment& span = plan_.span;
-    if (k < plan_.draw_from) {
+    if (!capture_plan_draws(plan_, k)) {
         demo_skip_frame(FrameSource::VIRTUAL);
         last_drawn_ = k;
         if (k >= span.last || capture_plan_past_range(plan_, k, heard.tick, position)) *quit = 1;
@@ -298,23 +306,28 @@ bool Capture::write_png(const Picture& picture, const std::string& path) {
         std::remove(path.c_str());
         return report(path, error);
     }
-    ++pictures_written_;
     return true;
 }
 
 bool Capture::record(int64_t k, int32_t position) {
     const std::vector<int32_t> at = at_.take(position);
+    const std::vector<int64_t> moments = moments_.take(k);
     const std::vector<int32_t> sheet = sheet_.take(position);
-    const bool wanted = !at.empty() || !sheet.empty() || !o_.every_frame_dir.empty() || video_ != nullptr ||
-                        !o_.frame_hashes_path.empty();
+    const bool wanted = !at.empty() || !moments.empty() || !sheet.empty() || !o_.every_frame_dir.empty() ||
+                        video_ != nullptr || !o_.frame_hashes_path.empty();
     if (!wanted) return true;
     picture_read_back(&picture_);
     std::string error;
     if (!o_.frame_hashes_path.empty() &&
         !hashes_.add(k, position, frame_hash(picture_.rgb.data(), picture_.rgb.size()), &error))
         return report(o_.frame_hashes_path, error);
-    for (const int32_t p : at)
-        if (!write_png(picture_, o_.png_dir + "/" + std::to_string(p) + ".png")) return false;
+    std::vector<std::string> names;
+    for (const int32_t p : at) names.push_back(std::to_string(p));
+    for (const int64_t us : moments) names.push_back(capture_moment_name(us));
+    for (const std::string& name : names) {
+        if (!write_png(picture_, o_.png_dir + "/" + name + ".png")) return false;
+        ++pictures_written_;
+    }
     for (size_t i = 0; i < sheet.size(); ++i)
         thumbnails_.push_back(picture_shrink(picture_, CONTACT_SHRINK * o_.scale));
     if (!o_.every_frame_dir.empty()) {
@@ -378,42 +391,83 @@ int Capture::finish(bool ok, Progress& progress) {
     return 0;
 }
 
-// The pictures of the range that the segments' processes wrote.
+// The --png pictures that the segments' processes wrote.
 int64_t Capture::pictures_on_disk() const {
     int64_t n = 0;
-    for (int64_t k = plan_.span.first; k <= plan_.span.last && !o_.every_frame_dir.empty(); ++k) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
-        n += std::filesystem::exists(o_.every_frame_dir + name) ? 1 : 0;
-    }
     for (const int32_t p : o_.at)
         n += std::filesystem::exists(o_.png_dir + "/" + std::to_string(p) + ".png") ? 1 : 0;
+    for (const int64_t us : o_.at_us)
+        n += std::filesystem::exists(o_.png_dir + "/" + capture_moment_name(us) + ".png") ? 1 : 0;
     return n;
+}
+
+// "frames 0 to 590, 815 to 1584 and 1666", the runs next to one another as one.
+std::string frame_ranges(const std::vector<Segment>& runs) {
+    std::vector<Segment> merged;
+    for (const Segment& run : runs) {
+        if (run.last < run.first) continue;
+        if (!merged.empty() && run.first == merged.back().last + 1)
+            merged.back().last = run.last;
+        else
+            merged.push_back(run);
+    }
+    const bool one = merged.size() == 1 && merged[0].first == merged[0].last;
+    std::string text = one ? "frame " : "frames ";
+    for (size_t i = 0; i < merged.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == merged.size() ? " and " : ", ";
+        text += std::to_string(merged[i].first);
+        if (merged[i].last != merged[i].first) text += " to " + std::to_string(merged[i].last);
+    }
+    return text;
 }
 
 // The one line after a signal: what is kept and what is not.
 int Capture::stopped(int signal) {
     progress_interrupt();
+    if (plan_.last < 0) {
+        std::fprintf(stderr, "glimmerfall-capture: stopped by %s before the first frame\n",
+                     interrupt_name(signal));
+        return 128 + signal;
+    }
+    const Segment& span = plan_.span;
+    // Each process records its frames in order from the first of its own.
+    std::vector<Segment> kept = kept_;
+    if (!parallel()) kept = {{span.first, span.first + recorded_ - 1}};
+    std::vector<std::string> pictures;
+    if (!o_.every_frame_dir.empty()) {
+        int64_t n = 0;
+        for (const Segment& run : kept) n += std::max<int64_t>(0, run.last - run.first + 1);
+        if (n > 0)
+            pictures.push_back(progress_count(n, "picture") + " written in " + o_.every_frame_dir + " (" +
+                               frame_ranges(kept) + ")");
+    }
+    if (!o_.png_dir.empty()) {
+        const int64_t n = parallel() ? pictures_on_disk() : pictures_written_;
+        if (n > 0) pictures.push_back(progress_count(n, "picture") + " written in " + o_.png_dir);
+    }
     std::string said;
-    const std::string& dir = !o_.every_frame_dir.empty() ? o_.every_frame_dir : o_.png_dir;
-    if (!dir.empty() && parallel()) pictures_written_ = pictures_on_disk();
-    if (!dir.empty())
-        said = "; kept the " + std::to_string(pictures_written_) + " pictures written in " + dir;
+    for (size_t i = 0; i < pictures.size(); ++i) said += (i == 0 ? "; kept the " : " and the ") + pictures[i];
     std::string removed;
     for (const std::string* path :
          {&o_.video_path, &o_.wav_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
         if (!path->empty()) removed += (removed.empty() ? "" : ", ") + *path;
     if (!removed.empty()) said += "; removed the unfinished " + removed;
-    std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %lld frames%s\n",
-                 interrupt_name(signal), static_cast<long long>(recorded_),
-                 static_cast<long long>(plan_.span.last - plan_.span.first + 1), said.c_str());
+    std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %s%s\n", interrupt_name(signal),
+                 static_cast<long long>(recorded_),
+                 progress_count(span.last - span.first + 1, "frame").c_str(), said.c_str());
     return 128 + signal;
 }
 
 int Capture::run() {
-    const bool started = prepare_outputs() && start_demo();
-    // Everything that runs threads is started (llvmpipe's, SDL's), and they
-    // keep the signals blocked: from here on this thread takes them.
+    // No thread runs yet: a signal breaks an opening that waits (a FIFO
+    // named as an output, with no one reading it).
+    interrupt_allow();
+    const bool prepared = prepare_outputs();
+    interrupt_hold();
+    // Start-up reads its data files without waiting on them; the
+    // threads it starts (llvmpipe's, SDL's) keep the signals blocked, and from
+    // then on this thread takes them.
+    const bool started = prepared && interrupt_signal() == 0 && start_demo();
     interrupt_allow();
     if (!started) return failed();
     choose_frames();
@@ -430,6 +484,8 @@ int Capture::run_frames() {
         const int32_t threads = std::getenv(ProgressPipe::VARIABLE) == nullptr ? 0 : segments_threads();
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.preset,
                                                 o_.segments > 0 ? video_out_ : "", threads);
+        if (o_.segments > 0)
+            video_->set_comment(piece_record_text(piece_record_of(o_, song_hash_, o_.segment, o_.segments)));
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);
@@ -438,7 +494,7 @@ int Capture::run_frames() {
     }
     if (o_.timing) time_empty_frames();
 
-    const int64_t first_drawn = std::min(plan_.draw_from, span.first);
+    const int64_t first_drawn = capture_plan_first_frame(plan_);
     Progress progress(stderr, isatty(STDERR_FILENO) != 0, span.last + 1 - first_drawn);
     ProgressPipe to_parent;
     bool ok = true;
@@ -447,7 +503,7 @@ int Capture::run_frames() {
         ok = interrupt_signal() == 0 && draw_frame(k, &quit);
         if (ok && k >= first_drawn) progress.frame_done();
         if (ok && k >= span.first) to_parent.frame_done();
-        if (capture_pictures_only(o_) && at_.done() && sheet_.done()) break;
+        if (capture_pictures_only(o_) && pictures_done()) break;
     }
     ok = ok && end_sound(last_drawn_ + 1);
     std::string wav = wav_out_;
@@ -471,54 +527,72 @@ int Capture::run_segments() {
                                     " places to cut, not " + std::to_string(wanted)),
                1;
 
-    // The sound of the whole range, once, mixed without drawing.
-    bool ok = end_sound(span.last + 1);
-    last_drawn_ = span.first - 1;
-    const std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
-    if (!(ok && copy_sound(sound, span.last + 1))) return failed();
-
     std::vector<std::string> pieces;
+    std::string what;
+    if (joining && !join_order_pieces(o_, song_hash_, parts, &pieces, &what, &error))
+        return report(what, error), failed();
+
+    // The sound of the whole range, once, mixed without drawing.
+    const std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
+    const auto mix_sound = [&] {
+        const bool ok = end_sound(span.last + 1);
+        last_drawn_ = span.first - 1;
+        return ok && copy_sound(sound, span.last + 1);
+    };
+
     std::vector<std::string> hashes;
+    std::vector<int64_t> lengths;
     Progress progress(stderr, isatty(STDERR_FILENO) != 0, frames);
     if (joining) {
-        pieces = o_.join;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            int64_t count = 0;
-            const int64_t want = parts[i].last - parts[i].first + 1;
-            if (!parallel_count_frames(pieces[i], &count, &error)) return report(pieces[i], error), failed();
-            if (count != want)
-                return report(pieces[i], "holds " + std::to_string(count) + " frames, but segment " +
-                                             std::to_string(i + 1) + " of " + std::to_string(parts.size()) +
-                                             " has " + std::to_string(want) +
-                                             ": the pieces were made with other options"),
-                       failed();
-        }
+        if (!mix_sound()) return failed();
+        for (size_t i = 0; i < parts.size(); ++i) lengths.push_back(parts[i].last - parts[i].first + 1);
         for (int64_t i = 0; i < frames; ++i) progress.frame_done();
     } else {
+        // Each process makes a run of segments, a piece; the sound is mixed
+        // here while they draw. Each is told the count asked of the split,
+        // which its own split of the range then repeats cut for cut (with
+        // fewer places to cut than asked, a split asked for fewer segments
+        // would cut elsewhere).
+        const std::vector<double> costs = segments_costs(parts, span.first, recorded);
+        const std::vector<SegmentRun> runs = segments_pieces(costs, jobs_);
+        std::vector<double> piece_costs;
+        for (const SegmentRun& run : runs) {
+            double cost = 0.0;
+            for (int32_t i = run.first; i <= run.last; ++i) cost += costs[static_cast<size_t>(i)];
+            piece_costs.push_back(cost);
+        }
         const int32_t threads = segments_threads();
-        const std::vector<int32_t> shares = segments_thread_shares(parts, threads, jobs_);
+        const std::vector<int32_t> shares = segments_thread_shares(piece_costs, threads, jobs_);
         std::vector<SegmentJob> work;
-        for (size_t i = 0; i < parts.size(); ++i) {
+        for (size_t i = 0; i < runs.size(); ++i) {
             const std::string n = std::to_string(i + 1);
+            const Segment piece_frames{parts[static_cast<size_t>(runs[i].first)].first,
+                                       parts[static_cast<size_t>(runs[i].last)].last};
             pieces.push_back(o_.video_path.empty() ? "" : work_.path() + "/piece-" + n + ".mp4");
             hashes.push_back(o_.frame_hashes_path.empty() ? "" : work_.path() + "/hashes-" + n + ".txt");
-            work.push_back(
-                {parts[i],
-                 segments_arguments(o_, static_cast<int32_t>(i + 1), static_cast<int32_t>(parts.size()),
-                                    pieces.back(), hashes.back()),
-                 work_.path() + "/segment-" + n + ".log",
-                 {pieces.back(), hashes.back()},
-                 shares[i]});
+            lengths.push_back(piece_frames.last - piece_frames.first + 1);
+            work.push_back({piece_frames,
+                            segments_arguments(o_, runs[i], wanted, pieces.back(), hashes.back()),
+                            work_.path() + "/segment-" + n + ".log",
+                            {pieces.back(), hashes.back()},
+                            shares[i],
+                            piece_costs[i]});
         }
-        if (!parallel_run(work, jobs_, threads, &progress, &recorded_, &error))
+        bool sound_ok = true;
+        const auto beside = [&] { return sound_ok = mix_sound(); };
+        const bool ran =
+            parallel_run(work, jobs_, threads, segments_cores(), beside, &progress, &recorded_, &error);
+        for (const SegmentJob& job : work)
+            kept_.push_back({job.frames.first, job.frames.first + job.done - 1});
+        if (!ran) {
+            if (!sound_ok) return failed();
             return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), failed();
+        }
         last_drawn_ = span.last;
     }
     for (const std::string& h : hashes)
         if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), failed();
     if (!o_.video_path.empty()) {
-        std::vector<int64_t> lengths;
-        for (const Segment& part : parts) lengths.push_back(part.last - part.first + 1);
         if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error))
             return report(o_.video_path, error), failed();
     }

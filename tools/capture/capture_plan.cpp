@@ -34,6 +34,7 @@ bool capture_plan_frames(const CaptureOptions& options, const std::vector<int32_
     const int32_t last_position = std::min(options.to, CAPTURE_LAST_POSITION);
     plan->last_position = last_position;
     PositionQueue wanted_at(options.at);
+    MomentQueue wanted_moments(options.at_us, options.fps);
     PositionQueue wanted_sheet(capture_sheet_positions(options));
     const bool pictures_only = capture_pictures_only(options);
     const bool from_time = options.from_us != CAPTURE_NO_TIME;
@@ -58,12 +59,18 @@ bool capture_plan_frames(const CaptureOptions& options, const std::vector<int32_
                      capture_moment_text(options.from_us);
             return false;
         }
+        const std::vector<int64_t> early_moments = wanted_moments.take(k);
+        if (!recorded && !early_moments.empty()) {
+            *error = "--at " + capture_moment_name(early_moments.front()) + ": lies before --from " +
+                     (from_time ? capture_moment_text(options.from_us) : std::to_string(options.from));
+            return false;
+        }
         if (!wanted_sheet.take(position).empty() && !recorded) {
             *error = "--contact-sheet: needs --from " + std::to_string(contact_position(0)) + " or earlier";
             return false;
         }
         if (capture_plan_past_range(*plan, k, tick, position) ||
-            (pictures_only && wanted_at.done() && wanted_sheet.done())) {
+            (pictures_only && wanted_at.done() && wanted_moments.done() && wanted_sheet.done())) {
             plan->last = k;
             break;
         }
@@ -82,31 +89,89 @@ bool capture_plan_frames(const CaptureOptions& options, const std::vector<int32_
                  (ranged ? "range" : "demo") + " " + ends;
         return false;
     }
+    if (!wanted_moments.done()) {
+        *error = "--at " + capture_moment_name(wanted_moments.take(INT64_MAX).front()) +
+                 ": not reached: the " + (ranged ? "range" : "demo") + " " + ends;
+        return false;
+    }
     if (!wanted_sheet.done()) {
         *error = "--contact-sheet: needs --to " + std::to_string(contact_position(CONTACT_ORDERS - 1)) +
                  " or later: the " + (ranged ? "range" : "demo") + " " + ends;
         return false;
     }
     plan->span = {plan->first_recorded, plan->last};
-    plan->draw_from = plan->first_recorded;
     return true;
 }
 
-void capture_plan_choose(const CaptureOptions& options, bool needs_pictures, CapturePlan* plan) {
+namespace {
+
+// The last frame at or before k that clears the picture (or the first frame).
+int64_t clearing_frame(const CapturePlan& plan, int64_t k) {
+    while (k > 0 && !demo_plan(plan.positions[static_cast<size_t>(k)]).clear_colour) --k;
+    return k;
+}
+
+// The frames of the span whose picture a --png or the contact sheet keeps.
+std::vector<int64_t> picture_frames(const CaptureOptions& options, const CapturePlan& plan) {
+    PositionQueue at(options.at);
+    MomentQueue moments(options.at_us, options.fps);
+    PositionQueue sheet(capture_sheet_positions(options));
+    // Those whose first frame comes before the span are another segment's.
+    const int32_t before = capture_plan_position_before(plan);
+    at.take(before);
+    sheet.take(before);
+    moments.take(plan.span.first - 1);
+    std::vector<int64_t> frames;
+    for (int64_t k = plan.span.first; k <= plan.span.last; ++k) {
+        const int32_t position = plan.positions[static_cast<size_t>(k)];
+        // Not ||: every queue takes what this frame is the first for.
+        const bool wanted =
+            !at.take(position).empty() | !moments.take(k).empty() | !sheet.take(position).empty();
+        if (wanted) frames.push_back(k);
+    }
+    return frames;
+}
+
+}  // namespace
+
+void capture_plan_choose(const CaptureOptions& options, CapturePlan* plan) {
     plan->span = {plan->first_recorded, plan->last};
     if (options.segments > 0) {
         const std::vector<int32_t> recorded(plan->positions.begin() + plan->first_recorded,
                                             plan->positions.end());
         const std::vector<Segment> parts = segments_split(plan->first_recorded, recorded, options.segments);
-        plan->span = static_cast<size_t>(options.segment) <= parts.size()
-                         ? parts[static_cast<size_t>(options.segment - 1)]
+        // Segments past those the range can be cut into are empty.
+        const auto cut = static_cast<int32_t>(parts.size());
+        plan->span = options.segment <= cut
+                         ? Segment{parts[static_cast<size_t>(options.segment - 1)].first,
+                                   parts[static_cast<size_t>(std::min(options.segment_last, cut) - 1)].last}
                          : Segment{plan->last + 1, plan->last};
     }
-    plan->draw_from = plan->span.first;
-    while (plan->draw_from > 0 &&
-           !demo_plan(plan->positions[static_cast<size_t>(plan->draw_from)]).clear_colour)
-        --plan->draw_from;
-    if (!needs_pictures) plan->draw_from = plan->span.last + 1;  // the sound alone needs no pictures
+    plan->drawn.clear();
+    const bool every_picture = !options.video_path.empty() || !options.every_frame_dir.empty() ||
+                               !options.frame_hashes_path.empty() || options.timing;
+    if (plan->span.first > plan->span.last) return;
+    if (every_picture) {
+        plan->drawn.push_back({clearing_frame(*plan, plan->span.first), plan->span.last});
+        return;
+    }
+    for (const int64_t k : picture_frames(options, *plan)) {
+        const int64_t from = clearing_frame(*plan, k);
+        if (!plan->drawn.empty() && from <= plan->drawn.back().last + 1)
+            plan->drawn.back().last = k;
+        else
+            plan->drawn.push_back({from, k});
+    }
+}
+
+bool capture_plan_draws(const CapturePlan& plan, int64_t k) {
+    for (const Segment& run : plan.drawn)
+        if (k >= run.first && k <= run.last) return true;
+    return false;
+}
+
+int64_t capture_plan_first_frame(const CapturePlan& plan) {
+    return plan.drawn.empty() ? plan.span.first : std::min(plan.drawn.front().first, plan.span.first);
 }
 
 int32_t capture_plan_position_before(const CapturePlan& plan) {

@@ -38,6 +38,11 @@ void interrupt_allow() {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+void interrupt_hold() {
+    const sigset_t set = signal_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 int interrupt_signal() { return caught; }
 
 const char* interrupt_name(int signal) {

@@ -11,9 +11,12 @@
 // keeps them blocked and only this one takes them. Call first of all.
 void interrupt_catch();
 
-// Unblocks them in the calling thread, once its helper threads are started;
-// a signal that came in the meantime is taken then.
+// Unblocks them in the calling thread, once its helper threads are started
+// (or while it starts none); a signal that came in the meantime is taken then.
 void interrupt_allow();
+
+// Blocks them again, before threads that must not take them are started.
+void interrupt_hold();
 
 // The signal caught so far, or 0.
 int interrupt_signal();

@@ -12,16 +12,18 @@ const char* const CAPTURE_USAGE =
     "floor(k x 1000 / fps) ms), with the sound mixed in step, and records\n"
     "pictures, sound and video. It finds the song and the meshes as the demo\n"
     "does: in the working directory, or else in the data folder installed with\n"
-    "the program.\n"
+    "the program (run from a build tree, the build folder). It refuses an\n"
+    "output that is one of the files it reads.\n"
     "\n"
     "  --fps N | N/D       frames a second, 1 to 1000 (default 60): a whole number\n"
     "                      or an exact fraction such as 60000/1001 or 30000/1001\n"
     "  --scale K           draw every frame at K x 640 by K x 480, K from 1 to 4\n"
     "                      (default 1), in an offscreen framebuffer; lines, outlines\n"
     "                      and the glow keep their look at the larger size\n"
-    "  --png DIR --at P1,P2,...\n"
-    "                      for each song position P the first frame at or after\n"
-    "                      it, as DIR/P.png\n"
+    "  --png DIR --at P1,T2,...\n"
+    "                      for each song position P, or moment T of the song\n"
+    "                      (20s, 1:05.5), the first frame at or after it, as\n"
+    "                      DIR/P.png (DIR/20s.png, DIR/65.5s.png)\n"
     "  --every-frame DIR   every recorded frame, as DIR/NNNNNN.png (frame number\n"
     "                      counted from the start of the song)\n"
     "  --wav OUT.wav       the sound of the recorded frames\n"
@@ -56,10 +58,13 @@ const char* const CAPTURE_USAGE =
     "                      same as one process draws, the video is joined\n"
     "                      without encoding it again. 1: one process\n"
     "  --segment K/N       only segment K of N (1 to N) of the range, into its\n"
-    "                      own files: --video holds its pictures, no sound\n"
-    "  --join PIECE...     the pieces --segment 1/N to N/N made, in order, with\n"
-    "                      the sound of the range, into --video (no drawing;\n"
-    "                      give the same range, --fps and --song as the pieces)\n"
+    "                      own files: --video holds its pictures, no sound;\n"
+    "                      K-L/N: segments K to L of N, as one piece\n"
+    "  --join PIECE...     the pieces --segment 1/N to N/N made, in any order,\n"
+    "                      with the sound of the range, into --video (no\n"
+    "                      drawing); each piece keeps what it was made from, and\n"
+    "                      one of another song, range, --fps, --scale,\n"
+    "                      --video-size or --preset is refused\n"
     "  --whole-trail       draw each of the glow's 15 copies over the whole\n"
     "                      frame, as the demo does; by default each is drawn\n"
     "                      only within the box where it adds light (faster,\n"
@@ -69,10 +74,12 @@ const char* const CAPTURE_USAGE =
     "  --version           the version\n"
     "  --help, -h          this text\n"
     "\n"
-    "Song positions are order x 100 + row. Frames before the range are stepped\n"
-    "through without drawing, from the last one that clears the picture (orders\n"
-    "7 and 10 show every frame since); only the range is recorded. Ctrl-C stops\n"
-    "it cleanly: ffmpeg stopped, unfinished files removed, pictures kept.\n";
+    "Song positions are order x 100 + row. Frames before the range, and those\n"
+    "before each --at picture, are stepped through without drawing; drawing\n"
+    "starts at the last frame before that clears the picture (orders 7 and 10\n"
+    "show every frame since); only the range is recorded. Ctrl-C stops it\n"
+    "cleanly at any moment: ffmpeg stopped, unfinished files removed, pictures\n"
+    "kept and the frames they hold named.\n";
 
 namespace {
 
@@ -140,24 +147,43 @@ bool parse_seconds(std::string_view text, int64_t* microseconds) {
     return true;
 }
 
-bool parse_segment(std::string_view text, int32_t* k, int32_t* n) {
+// K/N, or K-L/N for segments K to L.
+bool parse_segment(std::string_view text, int32_t* k, int32_t* l, int32_t* n) {
     const size_t slash = text.find('/');
     if (slash == std::string_view::npos) return false;
-    return parse_count(text.substr(0, slash), k) && parse_count(text.substr(slash + 1), n) && *k >= 1 &&
-           *k <= *n && *n <= CAPTURE_MAX_SEGMENTS;
+    const std::string_view run = text.substr(0, slash);
+    const size_t dash = run.find('-');
+    if (!parse_count(run.substr(0, dash), k)) return false;
+    *l = *k;
+    if (dash != std::string_view::npos && !parse_count(run.substr(dash + 1), l)) return false;
+    return parse_count(text.substr(slash + 1), n) && *k >= 1 && *k <= *l && *l <= *n &&
+           *n <= CAPTURE_MAX_SEGMENTS;
 }
 
-bool parse_positions(std::string_view text, std::vector<int32_t>* positions) {
+template <typename T>
+void sort_unique(std::vector<T>* values) {
+    std::sort(values->begin(), values->end());
+    values->erase(std::unique(values->begin(), values->end()), values->end());
+}
+
+// Song positions and moments of the song, by commas, in any order.
+bool parse_pictures(std::string_view text, std::vector<int32_t>* positions, std::vector<int64_t>* moments) {
     while (true) {
         const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
         int32_t p = 0;
-        if (!parse_count(text.substr(0, comma), &p)) return false;
-        positions->push_back(p);
+        int64_t us = 0;
+        if (parse_count(item, &p))
+            positions->push_back(p);
+        else if (capture_parse_moment(std::string(item), &us))
+            moments->push_back(us);
+        else
+            return false;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
-    std::sort(positions->begin(), positions->end());
-    positions->erase(std::unique(positions->begin(), positions->end()), positions->end());
+    sort_unique(positions);
+    sort_unique(moments);
     return true;
 }
 
@@ -214,8 +240,8 @@ bool check(const CaptureOptions& o, const RangeText& range, std::string* error) 
     };
     const std::string end =
         ": past the end: the demo ends at position " + std::to_string(CAPTURE_LAST_POSITION);
-    if (!o.png_dir.empty() && o.at.empty()) return fail("--png: needs --at with the positions");
-    if (o.png_dir.empty() && !o.at.empty()) return fail("--at: needs --png with the folder");
+    if (!o.png_dir.empty() && !capture_has_at(o)) return fail("--png: needs --at with the positions");
+    if (o.png_dir.empty() && capture_has_at(o)) return fail("--at: needs --png with the folder");
     if (o.from_us == CAPTURE_NO_TIME && o.from > CAPTURE_LAST_POSITION)
         return fail("--from " + range.from + end);
     if (!o.at.empty() && o.at.back() > CAPTURE_LAST_POSITION)
@@ -237,6 +263,10 @@ bool check(const CaptureOptions& o, const RangeText& range, std::string* error) 
         return fail("--at " + std::to_string(o.at.front()) + ": lies before --from " + range.from);
     if (!o.at.empty() && !range.to.empty() && !to_is_time && o.at.back() > o.to)
         return fail("--at " + std::to_string(o.at.back()) + ": lies after --to " + range.to);
+    if (!o.at_us.empty() && from_is_time && o.at_us.front() < o.from_us)
+        return fail("--at " + capture_moment_name(o.at_us.front()) + ": lies before --from " + range.from);
+    if (!o.at_us.empty() && to_is_time && o.at_us.back() > o.to_us)
+        return fail("--at " + capture_moment_name(o.at_us.back()) + ": lies after --to " + range.to);
     if (o.png_dir.empty() && o.every_frame_dir.empty() && o.wav_path.empty() && o.video_path.empty() &&
         o.contact_sheet_path.empty() && o.frame_hashes_path.empty() && !o.timing)
         return fail(
@@ -268,8 +298,9 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         } else if (arg == "--segment") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;
-            if (ok && !parse_segment(v, &o.segment, &o.segments))
-                ok = p.fail(std::string("--segment ") + v + ": not K/N with K from 1 to N, like 3/8");
+            if (ok && !parse_segment(v, &o.segment, &o.segment_last, &o.segments))
+                ok = p.fail(std::string("--segment ") + v +
+                            ": not K/N or K-L/N with K to L from 1 to N, like 3/8 or 3-5/8");
         } else if (arg == "--join") {
             while (p.next < argc && argv[p.next][0] != '-') o.join.emplace_back(argv[p.next++]);
             if (o.join.empty()) ok = p.fail("--join: needs the pieces");
@@ -296,8 +327,10 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
             const char* v = p.value_of(arg);
             ok = v != nullptr;
             o.at.clear();
-            if (ok && !parse_positions(v, &o.at))
-                ok = p.fail(std::string("--at ") + v + ": not a list of song positions like 600,799");
+            o.at_us.clear();
+            if (ok && !parse_pictures(v, &o.at, &o.at_us))
+                ok = p.fail(std::string("--at ") + v +
+                            ": not a list of song positions and moments like 600,799,20s,1:05.5");
         } else if (arg == "--png") {
             ok = p.text(arg, &o.png_dir);
         } else if (arg == "--every-frame") {
@@ -363,6 +396,17 @@ int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps) {
     // for any moment under 999 minutes.
     const int64_t divisor = CAPTURE_US_PER_SECOND * fps.den;
     return (microseconds * fps.num + divisor - 1) / divisor;
+}
+
+std::string capture_moment_name(int64_t microseconds) {
+    std::string text = std::to_string(microseconds / CAPTURE_US_PER_SECOND);
+    const int64_t fraction = microseconds % CAPTURE_US_PER_SECOND;
+    if (fraction != 0) {
+        std::string digits = std::to_string(CAPTURE_US_PER_SECOND + fraction).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text + "s";
 }
 
 std::string capture_moment_text(int64_t microseconds) {

@@ -38,6 +38,7 @@ struct CaptureOptions {
     int32_t video_height = 0;
     std::string png_dir;                 // --png: with --at
     std::vector<int32_t> at;             // song positions, ascending, no repeats
+    std::vector<int64_t> at_us;          // and moments of the song, in microseconds, likewise
     std::string every_frame_dir;         // --every-frame
     std::string wav_path;                // --wav
     std::string video_path;              // --video
@@ -56,8 +57,9 @@ struct CaptureOptions {
     // cores and the rasterizer's threads (segments_default_jobs).
     int32_t jobs = 0;
     // --segment K/N: only segment K (from 1) of N, its pictures into its own
-    // files; 0/0 for the whole range.
+    // files; 0/0 for the whole range. K-L/N: segments K to L, as one piece.
     int32_t segment = 0;
+    int32_t segment_last = 0;
     int32_t segments = 0;
     std::vector<std::string> join;  // --join: pieces made with --segment K/N, in order
     bool timing = false;
@@ -84,5 +86,14 @@ int64_t capture_first_frame_at(int64_t microseconds, FrameRate fps);
 
 // A moment as minutes:seconds with tenths ("2:26.1"), for messages.
 std::string capture_moment_text(int64_t microseconds);
+
+// A moment as seconds, as few decimals as it needs ("20s", "65.25s"): the
+// name of its --at picture (DIR/65.25s.png) and how it is said in messages.
+std::string capture_moment_name(int64_t microseconds);
+
+// Whether --png has anything to write: positions or moments for --at.
+inline bool capture_has_at(const CaptureOptions& options) {
+    return !options.at.empty() || !options.at_us.empty();
+}
 
 extern const char* const CAPTURE_USAGE;

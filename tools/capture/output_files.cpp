@@ -65,6 +65,25 @@ bool OutputFiles::commit(std::string* failed, std::string* error) {
     return true;
 }
 
+PictureFolders::~PictureFolders() {
+    for (const std::string& dir : made_) rmdir(dir.c_str());  // only an empty one goes
+}
+
+bool PictureFolders::ensure(const std::string& dir, std::string* error) {
+    if (mkdir(dir.c_str(), 0777) == 0) {
+        made_.push_back(dir);
+        return true;
+    }
+    if (errno != EEXIST) {
+        *error = std::string("cannot create folder: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    *error = "exists and is not a folder";
+    return false;
+}
+
 WorkDir::~WorkDir() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);

@@ -7,6 +7,10 @@
 // before stays as it was. A name that is not a plain file (/dev/null, a
 // pipe) is written in place.
 //
+// PictureFolders: the folders of --png and --every-frame, made when missing;
+// one made here and still empty at the end (a failure or a signal before its
+// first picture) is removed, so a failed run leaves no folder behind.
+//
 // WorkDir: a private folder for the whole song's sound, the picture-only
 // video and ffmpeg's log; removed with everything in it when the capture ends.
 #pragma once
@@ -50,4 +54,19 @@ public:
 
 private:
     std::string path_;
+};
+
+class PictureFolders {
+public:
+    PictureFolders() = default;
+    ~PictureFolders();  // removes the folders made here that are still empty
+    PictureFolders(const PictureFolders&) = delete;
+    PictureFolders& operator=(const PictureFolders&) = delete;
+
+    // `dir`, made unless it is a folder already. False with `error` set
+    // when it cannot be, or is something else.
+    bool ensure(const std::string& dir, std::string* error);
+
+private:
+    std::vector<std::string> made_;
 };

@@ -27,7 +27,8 @@ constexpr int POLL_MS = 200;
 struct Running {
     size_t job;
     pid_t pid;
-    int progress;  // the read end of its pipe
+    int progress;     // the read end of its pipe
+    int32_t threads;  // its rasterizer's
 };
 
 std::string last_line(const std::string& path) {
@@ -42,11 +43,14 @@ std::string last_line(const std::string& path) {
 }
 
 bool start(const SegmentJob& job, int32_t threads, Running* running, std::string* error) {
+    running->threads = threads;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
+    // Read without waiting: an encoder the process left behind may hold its end.
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
     // This very program, by its own path so that it shows by its name.
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -66,8 +70,7 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
         threads_set = threads_set || entry.rfind("LP_NUM_THREADS=", 0) == 0;
         env.push_back(entry);
     }
-    if (!threads_set)
-        env.push_back("LP_NUM_THREADS=" + std::to_string(job.threads > 0 ? job.threads : threads));
+    if (!threads_set) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -93,12 +96,26 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
     return true;
 }
 
-void stop_all(std::vector<Running>& running) {
+// The frames a job's process reported on its pipe since the last look: each
+// byte is one.
+void take_reports(const Running& r, std::vector<SegmentJob>& work, Progress* progress, int64_t* done) {
+    char bytes[256];
+    for (ssize_t got; (got = read(r.progress, bytes, sizeof bytes)) > 0;) {
+        for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+        *done += got;
+        work[r.job].done += got;
+    }
+}
+
+// Every process stopped, the frames each finished on the way counted.
+void stop_all(std::vector<Running>& running, std::vector<SegmentJob>& work, Progress* progress,
+              int64_t* done) {
     for (const Running& r : running) kill(r.pid, SIGTERM);
     for (const Running& r : running) {
         int status = 0;
         while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        take_reports(r, work, progress, done);  // ended: the pipe has no writer left
         close(r.progress);
     }
     running.clear();
@@ -110,32 +127,54 @@ std::string segment_name(const std::vector<SegmentJob>& work, size_t job) {
            std::to_string(s.first) + " to " + std::to_string(s.last) + ")";
 }
 
-double cost_of(const SegmentJob& job) { return static_cast<double>(job.frames.last - job.frames.first + 1); }
+// The threads for the next process: its own share, or the cores the
+// running ones leave divided among it and those that start beside it now.
+int32_t threads_for(const SegmentJob& job, int32_t threads, int32_t cores,
+                    const std::vector<Running>& running, int32_t jobs, size_t waiting) {
+    int32_t held = 0;
+    for (const Running& r : running) held += r.threads;
+    const auto starting =
+        static_cast<int32_t>(std::min<size_t>(waiting, static_cast<size_t>(jobs) - running.size()));
+    return std::max({job.threads > 0 ? job.threads : threads, (cores - held) / std::max(1, starting), 1});
+}
 
 }  // namespace
 
-bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
-                  int64_t* done, std::string* error) {
+bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, int32_t cores,
+                  const std::function<bool()>& beside, Progress* progress, int64_t* done,
+                  std::string* error) {
     std::vector<size_t> order(work.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return cost_of(work[a]) > cost_of(work[b]); });
+                     [&](size_t a, size_t b) { return work[a].cost > work[b].cost; });
     std::vector<Running> running;
     size_t next = 0;
+    bool started = false;
     while (next < order.size() || !running.empty()) {
         if (interrupt_signal() != 0) {
-            stop_all(running);
+            stop_all(running, work, progress, done);
             error->clear();
             return false;
         }
         while (next < order.size() && static_cast<int32_t>(running.size()) < jobs) {
-            Running r{order[next], -1, -1};
-            if (!start(work[order[next]], threads, &r, error)) {
-                stop_all(running);
+            const SegmentJob& job = work[order[next]];
+            Running r{order[next], -1, -1, 0};
+            if (!start(job, threads_for(job, threads, cores, running, jobs, order.size() - next), &r,
+                       error)) {
+                stop_all(running, work, progress, done);
                 return false;
             }
             running.push_back(r);
             ++next;
+        }
+        if (!started) {
+            started = true;
+            if (beside && !beside()) {
+                stop_all(running, work, progress, done);
+                error->clear();
+                return false;
+            }
+            continue;  // a signal that came meanwhile is seen first
         }
         std::vector<pollfd> fds;
         for (const Running& r : running) fds.push_back({r.progress, POLLIN, 0});
@@ -146,6 +185,7 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             const ssize_t got = read(running[i].progress, bytes, sizeof bytes);
             for (ssize_t b = 0; b < got; ++b) progress->frame_done();
             *done += got > 0 ? got : 0;
+            work[running[i].job].done += got > 0 ? got : 0;
         }
         for (size_t i = 0; i < running.size();) {
             int status = 0;
@@ -153,15 +193,12 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
                 ++i;
                 continue;
             }
-            // What is still in the pipe counts too.
-            char bytes[256];
-            for (ssize_t got; (got = read(running[i].progress, bytes, sizeof bytes)) > 0; *done += got)
-                for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+            take_reports(running[i], work, progress, done);  // what is still in the pipe counts too
             close(running[i].progress);
             const size_t job = running[i].job;
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
-            stop_all(running);
+            stop_all(running, work, progress, done);
             if (interrupt_signal() != 0) {
                 error->clear();
                 return false;
@@ -228,7 +265,8 @@ std::string list_entry(const std::string& path) {
 
 }  // namespace
 
-bool parallel_count_frames(const std::string& piece, int64_t* frames, std::string* error) {
+bool parallel_probe_piece(const std::string& piece, int64_t* frames, std::string* comment,
+                          std::string* error) {
     char name[] = "/tmp/glimmerfall-capture-count.XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0) {
@@ -237,17 +275,24 @@ bool parallel_count_frames(const std::string& piece, int64_t* frames, std::strin
     }
     close(fd);
     const std::string out = name;
-    const bool ran = run_tool("ffprobe",
-                              {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                               "stream=nb_read_packets", "-of", "csv=p=0", piece},
-                              out, out + ".log", error);
+    const bool ran =
+        run_tool("ffprobe",
+                 {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                  "stream=nb_read_packets:format_tags=comment", "-of", "default=noprint_wrappers=1", piece},
+                 out, out + ".log", error);
     std::ifstream in(out);
     long long count = -1;
-    const bool read = ran && static_cast<bool>(in >> count);
+    comment->clear();
+    const std::string packets = "nb_read_packets=";
+    const std::string tag = "TAG:comment=";
+    for (std::string line; ran && std::getline(in, line);) {
+        if (line.rfind(packets, 0) == 0) count = std::atoll(line.c_str() + packets.size());
+        if (line.rfind(tag, 0) == 0) *comment = line.substr(tag.size());
+    }
     std::remove(out.c_str());
     std::remove((out + ".log").c_str());
     if (!ran) return false;
-    if (!read) {
+    if (count < 0) {
         *error = "holds no video";
         return false;
     }

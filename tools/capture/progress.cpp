@@ -22,6 +22,10 @@ std::FILE* bar_showing = nullptr;
 
 }  // namespace
 
+std::string progress_count(int64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void progress_interrupt() {
     if (bar_showing == nullptr) return;
     std::fputc('\n', bar_showing);
@@ -47,7 +51,7 @@ std::string Progress::bar_text(int64_t done, int64_t total, double elapsed) {
 std::string Progress::summary_text(int64_t done, double elapsed) {
     std::array<char, 48> rate{};
     std::snprintf(rate.data(), rate.size(), "%.1f", elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0);
-    return std::to_string(done) + " frames in " + minutes_seconds(elapsed) + " (" + rate.data() +
+    return progress_count(done, "frame") + " in " + minutes_seconds(elapsed) + " (" + rate.data() +
            " frames a second)";
 }
 

@@ -12,6 +12,9 @@
 // gets a line of its own. Nothing when no bar is showing.
 void progress_interrupt();
 
+// "1 frame", "2 frames": a count and its noun, singular for one.
+std::string progress_count(int64_t count, const std::string& noun);
+
 // A segment's progress for the process that started it (--jobs): one byte
 // a recorded frame on the descriptor that GLIMMERFALL_CAPTURE_PROGRESS_FD
 // names; nothing when it is not set.

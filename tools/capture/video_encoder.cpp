@@ -118,6 +118,7 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
         "-color_trc", "bt709", "-color_range", "tv"};
     // clang-format on
     if (threads_ > 0) args.insert(args.end(), {"-threads", std::to_string(threads_)});
+    if (!comment_.empty()) args.insert(args.end(), {"-metadata", "comment=" + comment_});
     args.push_back(pictures_path_);
     const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
     close(fds[0]);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "stream/frame_schedule.h"
 #include "tools/capture/picture.h"
@@ -30,6 +31,8 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
+    // The picture-only file's comment tag, written by start().
+    void set_comment(std::string comment) { comment_ = std::move(comment); }
     // Pictures of width x height go in; the video's frame is video_width x
     // video_height (the pictures' own size when 0).
     bool start(int32_t width, int32_t height, int32_t video_width, int32_t video_height, std::string* error);
@@ -49,6 +52,7 @@ private:
     std::string log_path_;
     FrameRate fps_;
     std::string preset_;
+    std::string comment_;
     int32_t threads_;
     pid_t encoder_ = -1;
     int pipe_ = -1;
