@@ -21,7 +21,10 @@ int32_t stream_rate = 1;
 int32_t buffer_bytes = 0;
 uint64_t buffers_done = 0;  // the timer's thread's
 
-std::atomic<SDL_TimerID> timer{nullptr};
+// The timer's own id: set by the start, taken by the stop (SDL_TimerID is a
+// pointer in SDL 1.2, a number in the page's SDL).
+SDL_TimerID timer{};
+bool timer_set = false;
 std::atomic<bool> running{false};
 std::atomic<int32_t> device_calls{0};
 
@@ -68,12 +71,14 @@ void standin_stream_start(int32_t rate, int32_t buffer_samples, int32_t bytes_pe
     device_calls.store(0);
     wanted.store(true);
     running.store(true);
-    timer.store(SDL_AddTimer(1, standin_callback, nullptr));
+    timer = SDL_AddTimer(1, standin_callback, nullptr);
+    timer_set = true;
 }
 
 void standin_stream_stop() {
     stop_callbacks();
-    if (SDL_TimerID id = timer.exchange(nullptr); id != nullptr) SDL_RemoveTimer(id);
+    if (timer_set) SDL_RemoveTimer(timer);
+    timer_set = false;
 }
 
 bool standin_stream_give_way() {

@@ -16,8 +16,9 @@
 // paused or closed): the stand-in then is the one thread that mixes.
 void standin_stream_start(int32_t rate, int32_t buffer_samples, int32_t bytes_per_sample);
 
-// Stops it; when this returns no stand-in callback runs or will run. Any
-// thread; stopping a stopped stand-in does nothing.
+// Stops it; when this returns no stand-in callback runs or will run. On the
+// thread that started it, or one that has waited for that thread since;
+// stopping a stopped stand-in does nothing.
 void standin_stream_stop();
 
 // The device's callback asks, first thing: true when it may mix (no stand-in,

@@ -97,6 +97,9 @@ TEST_F(CaptureJobsTest, PiecesJoinInTheOrderOfTheirSegmentsAndThoseThatDoNotBelo
     ASSERT_EQ(serial.status, 0) << serial.err;
     EXPECT_EQ(read_text(dir.file("1.txt")) + read_text(dir.file("2.txt")) + read_text(dir.file("3.txt")),
               read_text(dir.file("one.txt")));
+    // A run of segments, as --jobs gives its processes, is those segments' frames.
+    piece("1-2", "1-2/3", {"--frame-hashes", dir.file("1-2.txt")});
+    EXPECT_EQ(read_text(dir.file("1-2.txt")), read_text(dir.file("1.txt")) + read_text(dir.file("2.txt")));
     const auto join = [&](const std::vector<std::string>& names, const std::string& out,
                           const std::vector<std::string>& more) {
         std::vector<std::string> args = {"--join"};

@@ -92,6 +92,21 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
     EXPECT_FALSE(capture_pictures_only(o));
 }
 
+TEST(CaptureOptionsTest, SegmentTakesOneOrARun) {
+    const struct {
+        const char* text;
+        int32_t first, last, count;
+    } cases[] = {{"4/8", 4, 4, 8}, {"3-5/8", 3, 5, 8}, {"1-8/8", 1, 8, 8}, {"7-7/7", 7, 7, 7}};
+    for (const auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse({"--video", "v.mp4", "--segment", c.text}, &o, &error)) << c.text << ": " << error;
+        EXPECT_EQ(o.segment, c.first) << c.text;
+        EXPECT_EQ(o.segment_last, c.last) << c.text;
+        EXPECT_EQ(o.segments, c.count) << c.text;
+    }
+}
+
 TEST(CaptureOptionsTest, DefaultsPlayTheWholeDemoAtSixtyFrames) {
     CaptureOptions o;
     std::string error;
@@ -173,6 +188,10 @@ TEST(CaptureOptionsTest, RefusesMistakesWithOneReason) {
         {{"--wav", "a", "--loud"}, "--loud: unknown option"},
         {{"--video", "v", "--preset", "quick"}, "--preset quick: not one of x264's presets"},
         {{"--wav", "a", "--preset", "fast"}, "--preset: needs --video"},
+        {{"--video", "v", "--segment", "3-2/8"}, "--segment 3-2/8: not K/N or K-L/N with K to L from 1 to N"},
+        {{"--video", "v", "--segment", "3-9/8"}, "--segment 3-9/8"},
+        {{"--video", "v", "--segment", "-2/8"}, "--segment -2/8"},
+        {{"--video", "v", "--segment", "2-/8"}, "--segment 2-/8"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;

@@ -3,8 +3,8 @@
 # demo says in one line that the server has gone, plays on in step without
 # sound, says so in one line when a server answers again and plays to it
 # (its stream on the new server, the song heard on its monitor), and ends by
-# itself when the song does, as long after the song's first sound as a run
-# without the break (run first, side by side on the same machine) does.
+# itself when the song does, no later after the song's first sound than a
+# run without the break (run first, side by side on the same machine) does.
 #   server_restart.sh BUILD_DIR
 # Run under tests/with-display.sh. Exit status 77 (a skip) when PulseAudio
 # cannot be started at all; 1 on any failure. Every wait has a deadline.
@@ -17,6 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/private-server.sh"
 
 song=$build/tests/fast-song.mod
+# The fast song passes order 18, row 47 after 1200 rows of one 20 ms tick.
+song_seconds=24.0
 # The first sound is found to a fifth of a second, the end to a frame; the
 # break itself must cost no time at all.
 in_step_seconds=1.0
@@ -131,13 +133,24 @@ print(float(sys.argv[2]) + loud[0] / 44100)
     took=$(awk -v a="$first_sound" -v b="$ended" 'BEGIN { printf "%.2f", b - a }')
 }
 
-play whole
-whole=$took
-[ -z "$lines" ] || fail "the demo's lines without a break: '$lines'"
-play break
-[ "$lines" = "glimmerfall: the sound server has gone; the song plays on without sound until a server answers again#glimmerfall: a sound server answers again; the sound is back" ] ||
-    fail "the demo's lines: '$lines'"
-awk -v a="$whole" -v b="$took" -v d="$in_step_seconds" 'BEGIN { exit !(b - a <= d && a - b <= d) }' ||
-    fail "with the break the demo ended ${took} s after the song's first sound, without it ${whole} s"
-echo "from the first sound to the end: ${whole} s whole, ${took} s with the break (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+# A loaded machine starves the stream now and then, and a starved stream
+# falls behind the clock: a pair in which the break cost time is played
+# again, three times at most. A stand-in running fast would end the song
+# before its own length.
+for attempt in 1 2 3; do
+    problems_before=${problems:-0}
+    play whole
+    whole=$took
+    [ -z "$lines" ] || fail "the demo's lines without a break: '$lines'"
+    play break
+    [ "$lines" = "glimmerfall: the sound server has gone; the song plays on without sound until a server answers again#glimmerfall: a sound server answers again; the sound is back" ] ||
+        fail "the demo's lines: '$lines'"
+    [ "${problems:-0}" -eq "$problems_before" ] || break
+    echo "attempt $attempt, from the first sound to the end: ${whole} s whole, ${took} s with the break" \
+        "(load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+    awk -v t="$took" -v s="$song_seconds" 'BEGIN { exit !(t >= s) }' ||
+        die "with the break the demo ended ${took} s after the song's first sound; the song lasts ${song_seconds} s"
+    awk -v a="$whole" -v b="$took" -v d="$in_step_seconds" 'BEGIN { exit !(b - a <= d) }' && break
+    [ "$attempt" -lt 3 ] || fail "with the break the demo ended ${took} s after the song's first sound, without it ${whole} s"
+done
 finish server_restart

@@ -533,43 +533,66 @@ int Capture::run_segments() {
         return report(what, error), failed();
 
     // The sound of the whole range, once, mixed without drawing.
-    bool ok = end_sound(span.last + 1);
-    last_drawn_ = span.first - 1;
     const std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
-    if (!(ok && copy_sound(sound, span.last + 1))) return failed();
+    const auto mix_sound = [&] {
+        const bool ok = end_sound(span.last + 1);
+        last_drawn_ = span.first - 1;
+        return ok && copy_sound(sound, span.last + 1);
+    };
 
     std::vector<std::string> hashes;
+    std::vector<int64_t> lengths;
     Progress progress(stderr, isatty(STDERR_FILENO) != 0, frames);
     if (joining) {
+        if (!mix_sound()) return failed();
+        for (size_t i = 0; i < parts.size(); ++i) lengths.push_back(parts[i].last - parts[i].first + 1);
         for (int64_t i = 0; i < frames; ++i) progress.frame_done();
     } else {
+        // Each process makes a run of segments, a piece; the sound is mixed
+        // here while they draw. Each is told the count asked of the split,
+        // which its own split of the range then repeats cut for cut (with
+        // fewer places to cut than asked, a split asked for fewer segments
+        // would cut elsewhere).
+        const std::vector<double> costs = segments_costs(parts, span.first, recorded);
+        const std::vector<SegmentRun> runs = segments_pieces(costs, jobs_);
+        std::vector<double> piece_costs;
+        for (const SegmentRun& run : runs) {
+            double cost = 0.0;
+            for (int32_t i = run.first; i <= run.last; ++i) cost += costs[static_cast<size_t>(i)];
+            piece_costs.push_back(cost);
+        }
         const int32_t threads = segments_threads();
-        const std::vector<int32_t> shares = segments_thread_shares(parts, threads, jobs_);
+        const std::vector<int32_t> shares = segments_thread_shares(piece_costs, threads, jobs_);
         std::vector<SegmentJob> work;
-        for (size_t i = 0; i < parts.size(); ++i) {
+        for (size_t i = 0; i < runs.size(); ++i) {
             const std::string n = std::to_string(i + 1);
+            const Segment piece_frames{parts[static_cast<size_t>(runs[i].first)].first,
+                                       parts[static_cast<size_t>(runs[i].last)].last};
             pieces.push_back(o_.video_path.empty() ? "" : work_.path() + "/piece-" + n + ".mp4");
             hashes.push_back(o_.frame_hashes_path.empty() ? "" : work_.path() + "/hashes-" + n + ".txt");
-            work.push_back(
-                {parts[i],
-                 segments_arguments(o_, static_cast<int32_t>(i + 1), static_cast<int32_t>(parts.size()),
-                                    pieces.back(), hashes.back()),
-                 work_.path() + "/segment-" + n + ".log",
-                 {pieces.back(), hashes.back()},
-                 shares[i]});
+            lengths.push_back(piece_frames.last - piece_frames.first + 1);
+            work.push_back({piece_frames,
+                            segments_arguments(o_, runs[i], wanted, pieces.back(), hashes.back()),
+                            work_.path() + "/segment-" + n + ".log",
+                            {pieces.back(), hashes.back()},
+                            shares[i],
+                            piece_costs[i]});
         }
-        const bool ran = parallel_run(work, jobs_, threads, &progress, &recorded_, &error);
+        bool sound_ok = true;
+        const auto beside = [&] { return sound_ok = mix_sound(); };
+        const bool ran =
+            parallel_run(work, jobs_, threads, segments_cores(), beside, &progress, &recorded_, &error);
         for (const SegmentJob& job : work)
             kept_.push_back({job.frames.first, job.frames.first + job.done - 1});
-        if (!ran)
+        if (!ran) {
+            if (!sound_ok) return failed();
             return report(o_.video_path.empty() ? std::string("--jobs") : o_.video_path, error), failed();
+        }
         last_drawn_ = span.last;
     }
     for (const std::string& h : hashes)
         if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), failed();
     if (!o_.video_path.empty()) {
-        std::vector<int64_t> lengths;
-        for (const Segment& part : parts) lengths.push_back(part.last - part.first + 1);
         if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error))
             return report(o_.video_path, error), failed();
     }

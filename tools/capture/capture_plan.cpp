@@ -140,8 +140,11 @@ void capture_plan_choose(const CaptureOptions& options, CapturePlan* plan) {
         const std::vector<int32_t> recorded(plan->positions.begin() + plan->first_recorded,
                                             plan->positions.end());
         const std::vector<Segment> parts = segments_split(plan->first_recorded, recorded, options.segments);
-        plan->span = static_cast<size_t>(options.segment) <= parts.size()
-                         ? parts[static_cast<size_t>(options.segment - 1)]
+        // Segments past those the range can be cut into are empty.
+        const auto cut = static_cast<int32_t>(parts.size());
+        plan->span = options.segment <= cut
+                         ? Segment{parts[static_cast<size_t>(options.segment - 1)].first,
+                                   parts[static_cast<size_t>(std::min(options.segment_last, cut) - 1)].last}
                          : Segment{plan->last + 1, plan->last};
     }
     plan->drawn.clear();

@@ -76,12 +76,13 @@ std::vector<int32_t> capture_sheet_positions(const CaptureOptions& options);
 bool capture_plan_frames(const CaptureOptions& options, const std::vector<int32_t>& course, CapturePlan* plan,
                          std::string* error);
 
-// Narrows the plan to segment K/N of the range (--segment), when asked, and
-// sets the frames drawn: every frame of the span when each one's picture is
-// kept (a video, every frame, the hashes, the timing), from the last frame at
-// or before it that clears the picture; else only the runs up to each
-// picture of --at and the contact sheet, each from the last frame that
-// clears the picture before it; none when no picture is wanted at all.
+// Narrows the plan to segment K/N (or segments K-L/N) of the range
+// (--segment), when asked, and sets the frames drawn: every frame of the span
+// when each one's picture is kept (a video, every frame, the hashes, the
+// timing), from the last frame at or before it that clears the picture; else
+// only the runs up to each picture of --at and the contact sheet, each from
+// the last frame that clears the picture before it; none when no picture is
+// wanted at all.
 void capture_plan_choose(const CaptureOptions& options, CapturePlan* plan);
 
 // Whether frame k is drawn.

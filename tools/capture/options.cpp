@@ -58,7 +58,8 @@ const char* const CAPTURE_USAGE =
     "                      same as one process draws, the video is joined\n"
     "                      without encoding it again. 1: one process\n"
     "  --segment K/N       only segment K of N (1 to N) of the range, into its\n"
-    "                      own files: --video holds its pictures, no sound\n"
+    "                      own files: --video holds its pictures, no sound;\n"
+    "                      K-L/N: segments K to L of N, as one piece\n"
     "  --join PIECE...     the pieces --segment 1/N to N/N made, in any order,\n"
     "                      with the sound of the range, into --video (no\n"
     "                      drawing); each piece keeps what it was made from, and\n"
@@ -146,11 +147,17 @@ bool parse_seconds(std::string_view text, int64_t* microseconds) {
     return true;
 }
 
-bool parse_segment(std::string_view text, int32_t* k, int32_t* n) {
+// K/N, or K-L/N for segments K to L.
+bool parse_segment(std::string_view text, int32_t* k, int32_t* l, int32_t* n) {
     const size_t slash = text.find('/');
     if (slash == std::string_view::npos) return false;
-    return parse_count(text.substr(0, slash), k) && parse_count(text.substr(slash + 1), n) && *k >= 1 &&
-           *k <= *n && *n <= CAPTURE_MAX_SEGMENTS;
+    const std::string_view run = text.substr(0, slash);
+    const size_t dash = run.find('-');
+    if (!parse_count(run.substr(0, dash), k)) return false;
+    *l = *k;
+    if (dash != std::string_view::npos && !parse_count(run.substr(dash + 1), l)) return false;
+    return parse_count(text.substr(slash + 1), n) && *k >= 1 && *k <= *l && *l <= *n &&
+           *n <= CAPTURE_MAX_SEGMENTS;
 }
 
 template <typename T>
@@ -291,8 +298,9 @@ bool capture_parse_options(int argc, const char* const* argv, CaptureOptions* op
         } else if (arg == "--segment") {
             const char* v = p.value_of(arg);
             ok = v != nullptr;
-            if (ok && !parse_segment(v, &o.segment, &o.segments))
-                ok = p.fail(std::string("--segment ") + v + ": not K/N with K from 1 to N, like 3/8");
+            if (ok && !parse_segment(v, &o.segment, &o.segment_last, &o.segments))
+                ok = p.fail(std::string("--segment ") + v +
+                            ": not K/N or K-L/N with K to L from 1 to N, like 3/8 or 3-5/8");
         } else if (arg == "--join") {
             while (p.next < argc && argv[p.next][0] != '-') o.join.emplace_back(argv[p.next++]);
             if (o.join.empty()) ok = p.fail("--join: needs the pieces");

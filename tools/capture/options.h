@@ -57,8 +57,9 @@ struct CaptureOptions {
     // cores and the rasterizer's threads (segments_default_jobs).
     int32_t jobs = 0;
     // --segment K/N: only segment K (from 1) of N, its pictures into its own
-    // files; 0/0 for the whole range.
+    // files; 0/0 for the whole range. K-L/N: segments K to L, as one piece.
     int32_t segment = 0;
+    int32_t segment_last = 0;
     int32_t segments = 0;
     std::vector<std::string> join;  // --join: pieces made with --segment K/N, in order
     bool timing = false;

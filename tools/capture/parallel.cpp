@@ -27,7 +27,8 @@ constexpr int POLL_MS = 200;
 struct Running {
     size_t job;
     pid_t pid;
-    int progress;  // the read end of its pipe
+    int progress;     // the read end of its pipe
+    int32_t threads;  // its rasterizer's
 };
 
 std::string last_line(const std::string& path) {
@@ -42,6 +43,7 @@ std::string last_line(const std::string& path) {
 }
 
 bool start(const SegmentJob& job, int32_t threads, Running* running, std::string* error) {
+    running->threads = threads;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -68,8 +70,7 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
         threads_set = threads_set || entry.rfind("LP_NUM_THREADS=", 0) == 0;
         env.push_back(entry);
     }
-    if (!threads_set)
-        env.push_back("LP_NUM_THREADS=" + std::to_string(job.threads > 0 ? job.threads : threads));
+    if (!threads_set) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -126,18 +127,29 @@ std::string segment_name(const std::vector<SegmentJob>& work, size_t job) {
            std::to_string(s.first) + " to " + std::to_string(s.last) + ")";
 }
 
-double cost_of(const SegmentJob& job) { return static_cast<double>(job.frames.last - job.frames.first + 1); }
+// The threads for the next process: its own share, or the cores the
+// running ones leave divided among it and those that start beside it now.
+int32_t threads_for(const SegmentJob& job, int32_t threads, int32_t cores,
+                    const std::vector<Running>& running, int32_t jobs, size_t waiting) {
+    int32_t held = 0;
+    for (const Running& r : running) held += r.threads;
+    const auto starting =
+        static_cast<int32_t>(std::min<size_t>(waiting, static_cast<size_t>(jobs) - running.size()));
+    return std::max({job.threads > 0 ? job.threads : threads, (cores - held) / std::max(1, starting), 1});
+}
 
 }  // namespace
 
-bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
-                  int64_t* done, std::string* error) {
+bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, int32_t cores,
+                  const std::function<bool()>& beside, Progress* progress, int64_t* done,
+                  std::string* error) {
     std::vector<size_t> order(work.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return cost_of(work[a]) > cost_of(work[b]); });
+                     [&](size_t a, size_t b) { return work[a].cost > work[b].cost; });
     std::vector<Running> running;
     size_t next = 0;
+    bool started = false;
     while (next < order.size() || !running.empty()) {
         if (interrupt_signal() != 0) {
             stop_all(running, work, progress, done);
@@ -145,13 +157,24 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             return false;
         }
         while (next < order.size() && static_cast<int32_t>(running.size()) < jobs) {
-            Running r{order[next], -1, -1};
-            if (!start(work[order[next]], threads, &r, error)) {
+            const SegmentJob& job = work[order[next]];
+            Running r{order[next], -1, -1, 0};
+            if (!start(job, threads_for(job, threads, cores, running, jobs, order.size() - next), &r,
+                       error)) {
                 stop_all(running, work, progress, done);
                 return false;
             }
             running.push_back(r);
             ++next;
+        }
+        if (!started) {
+            started = true;
+            if (beside && !beside()) {
+                stop_all(running, work, progress, done);
+                error->clear();
+                return false;
+            }
+            continue;  // a signal that came meanwhile is seen first
         }
         std::vector<pollfd> fds;
         for (const Running& r : running) fds.push_back({r.progress, POLLIN, 0});

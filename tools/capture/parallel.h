@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,20 +17,25 @@ struct SegmentJob {
     std::vector<std::string> arguments;  // the segment's command line, without the program
     std::string log;                     // its standard error
     std::vector<std::string> pieces;     // the files it writes for the capture, not named to the user
-    int32_t threads = 0;                 // its rasterizer's threads; 0: parallel_run's `threads`
+    int32_t threads = 0;                 // its rasterizer's threads at least; 0: parallel_run's `threads`
+    double cost = 0.0;                   // its estimated cost (segments_frame_cost)
     int64_t done = 0;                    // the frames its process has reported, its first ones
 };
 
 // Runs every job, at most `jobs` at once, the costliest first so that the
-// long ones do not end up last. Each process gets LP_NUM_THREADS=`threads`
-// (unless the user set it) and reports its frames on a pipe, which advance
-// `progress` and count in `done` and in the job's own `done`. Each is in a
-// process group of its own and is stopped with SIGTERM when another fails or
-// a signal stops this process; it then cleans up after itself, and the
-// frames it finished by then are counted too. False when one fails (`error` names the segment and
-// carries its own line) or on a signal (`error` empty).
-bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, Progress* progress,
-                  int64_t* done, std::string* error);
+// long ones do not end up last. Each process gets LP_NUM_THREADS (unless the
+// user set it): its own `threads`, or more when the `cores` the running ones
+// leave are more than the processes still to start beside them need. It
+// reports its frames on a pipe, which advance `progress` and count in `done`
+// and in the job's own `done`. `beside` runs once the first processes have
+// started, here while they draw; when it fails (it says why itself) they are
+// stopped. Each is in a process group of its own and is stopped with SIGTERM
+// when another fails or a signal stops this process; it then cleans up after
+// itself, and the frames it finished by then are counted too. False when one
+// fails (`error` names the segment and carries its own line), when `beside`
+// fails or on a signal (`error` empty for both).
+bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, int32_t cores,
+                  const std::function<bool()>& beside, Progress* progress, int64_t* done, std::string* error);
 
 // The number of pictures in a piece's video, read by ffprobe without
 // decoding, and the file's comment tag ("" when it has none).

@@ -9,19 +9,12 @@
 #include <cstring>
 
 #include "demo/timeline.h"
-
-namespace {
-
-// A frame's weight when the range is cut into segments of equal work: the
-// glow's 15 copies make a frame about three times the drawing of one
-// without, and the encoder's share is about the same for both.
-constexpr double GLOW_COST = 3.0;
-constexpr double PLAIN_COST = 1.0;
-
-}  // namespace
+#include "tools/capture/order_costs.h"
 
 double segments_frame_cost(int32_t position) {
-    return demo_plan(position).trail_level != 0.0f ? GLOW_COST : PLAIN_COST;
+    const FramePlan plan = demo_plan(position);
+    return plan.in_table ? CAPTURE_ORDER_COST_MS[static_cast<size_t>(plan.order)]
+                         : CAPTURE_BLACK_FRAME_COST_MS;
 }
 
 std::vector<Segment> segments_split(int64_t first, const std::vector<int32_t>& positions, int32_t count) {
@@ -44,6 +37,39 @@ std::vector<Segment> segments_split(int64_t first, const std::vector<int32_t>& p
     }
     segments.push_back({first + start, first + frames - 1});
     return segments;
+}
+
+std::vector<double> segments_costs(const std::vector<Segment>& parts, int64_t first,
+                                   const std::vector<int32_t>& positions) {
+    std::vector<double> costs;
+    for (const Segment& part : parts) {
+        double cost = 0.0;
+        for (int64_t k = part.first; k <= part.last; ++k)
+            cost += segments_frame_cost(positions[static_cast<size_t>(k - first)]);
+        costs.push_back(cost);
+    }
+    return costs;
+}
+
+std::vector<SegmentRun> segments_pieces(const std::vector<double>& costs, int32_t jobs) {
+    double left = 0.0;
+    for (const double c : costs) left += c;
+    const auto count = static_cast<int32_t>(costs.size());
+    std::vector<SegmentRun> pieces;
+    for (int32_t next = 0; next < count;) {
+        // One round: each process's piece half of its share of what is left,
+        // in whole segments, the nearest to that.
+        const double target = left / (2.0 * jobs);
+        for (int32_t p = 0; p < jobs && next < count; ++p) {
+            const int32_t first = next;
+            double cost = 0.0;
+            while (next < count && (next == first || cost + costs[static_cast<size_t>(next)] / 2.0 < target))
+                cost += costs[static_cast<size_t>(next++)];
+            pieces.push_back({first, next - 1});
+            left -= cost;
+        }
+    }
+    return pieces;
 }
 
 namespace {
@@ -70,36 +96,50 @@ int32_t segments_threads() {
     return threads;
 }
 
-int32_t segments_default_jobs() {
+int32_t segments_cores() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::max(1, CPU_COUNT(&cpus)) : 1;
+}
+
+int32_t segments_default_jobs() {
+    const int32_t cores = segments_cores();
     const int32_t threads = segments_threads();
     return std::max<int32_t>(1, (cores + threads - 1) / threads);
 }
 
 int32_t segments_count(int64_t frames, int32_t jobs) {
     constexpr int64_t MIN_SEGMENT_FRAMES = 60;
-    constexpr int32_t SEGMENTS_A_JOB = 3;
+    // The pieces of the first round are half a process's share of the range
+    // and halve round by round down to single segments (segments_pieces), a
+    // sixteenth of that share: the last pieces, about a hundredth of the
+    // whole range with 8 processes, end within a short while of each other.
+    constexpr int32_t SEGMENTS_A_JOB = 16;
     return static_cast<int32_t>(
         std::clamp<int64_t>(frames / MIN_SEGMENT_FRAMES, 1, int64_t{jobs} * SEGMENTS_A_JOB));
 }
 
-std::vector<int32_t> segments_thread_shares(const std::vector<Segment>& parts, int32_t threads,
-                                            int32_t jobs) {
-    int64_t frames = 0;
-    for (const Segment& part : parts) frames += part.last - part.first + 1;
-    const double mean = static_cast<double>(frames) / static_cast<double>(parts.size());
+std::vector<int32_t> segments_thread_shares(const std::vector<double>& costs, int32_t threads, int32_t jobs) {
+    double total = 0.0;
+    for (const double c : costs) total += c;
+    // What a piece of the first round costs (segments_pieces).
+    const double usual = total / (2.0 * jobs);
     std::vector<int32_t> shares;
-    for (const Segment& part : parts) {
-        const double share = static_cast<double>(part.last - part.first + 1) / mean;
+    for (const double cost : costs) {
+        const double share = usual > 0.0 ? cost / usual : 1.0;
         shares.push_back(std::clamp(static_cast<int32_t>(threads * share + 0.5), threads,
                                     std::max(threads, jobs * threads / 2)));
     }
     return shares;
 }
 
-std::vector<std::string> segments_arguments(const CaptureOptions& o, int32_t k, int32_t count,
+std::string segments_text(SegmentRun run, int32_t count) {
+    const std::string first = std::to_string(run.first + 1);
+    return (run.last == run.first ? first : first + "-" + std::to_string(run.last + 1)) + "/" +
+           std::to_string(count);
+}
+
+std::vector<std::string> segments_arguments(const CaptureOptions& o, SegmentRun run, int32_t count,
                                             const std::string& piece, const std::string& hashes) {
     const auto moment = [](int64_t us) {
         char text[32];
@@ -110,7 +150,7 @@ std::vector<std::string> segments_arguments(const CaptureOptions& o, int32_t k, 
     std::vector<std::string> a = {"--fps",     std::to_string(o.fps.num) + "/" + std::to_string(o.fps.den),
                                   "--scale",   std::to_string(o.scale),
                                   "--song",    o.song,
-                                  "--segment", std::to_string(k) + "/" + std::to_string(count)};
+                                  "--segment", segments_text(run, count)};
     a.insert(a.end(), {"--from", o.from_us != CAPTURE_NO_TIME ? moment(o.from_us) : std::to_string(o.from)});
     a.insert(a.end(), {"--to", o.to_us != CAPTURE_NO_TIME ? moment(o.to_us) : std::to_string(o.to)});
     if (o.video_width > 0)

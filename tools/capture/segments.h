@@ -9,10 +9,15 @@
 // every frame since the last one that cleared, so they stay inside one
 // segment with the frames before them back to that clearing frame.
 //
-// The cuts balance an estimate of each frame's cost (frames with the glow
-// cost several times those without), and are the same wherever they are
+// The cuts balance an estimate of each frame's cost (its order's, measured:
+// order_costs.h), and are the same wherever they are
 // worked out from the same range and song, so that `--segment K/N` in one
 // process and the join in another agree.
+//
+// --jobs cuts the range finer than it has processes and gives each process a
+// run of consecutive segments, a piece: long ones first, then shorter and
+// shorter, so that the last to finish are short and the cores stay busy to
+// the end.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +35,25 @@ struct Segment {
 // `count` segments (fewer when there are too few places to cut). Never empty.
 std::vector<Segment> segments_split(int64_t first, const std::vector<int32_t>& positions, int32_t count);
 
-// The estimated cost of drawing and encoding a frame at `position`, in units
-// of a frame without the glow.
+// The estimated cost of drawing and encoding a frame at `position`, in CPU
+// milliseconds at 1080p (order_costs.h).
 double segments_frame_cost(int32_t position);
+
+// The estimated cost of each segment.
+std::vector<double> segments_costs(const std::vector<Segment>& parts, int64_t first,
+                                   const std::vector<int32_t>& positions);
+
+// Segments first..last (counted from 0) made by one process, as one piece.
+struct SegmentRun {
+    int32_t first;
+    int32_t last;  // inclusive
+};
+
+// The segments, given their estimated costs in order, grouped into pieces
+// for `jobs` processes: in rounds of `jobs` pieces, each piece of a round
+// about half of what is left divided among the processes, down to single
+// segments. In song order, so the long pieces come first.
+std::vector<SegmentRun> segments_pieces(const std::vector<double>& costs, int32_t jobs);
 
 // Rasterizer threads a segment's process gets when the user gives none.
 inline constexpr int32_t SEGMENTS_DEFAULT_THREADS = 2;
@@ -41,6 +62,9 @@ inline constexpr int32_t SEGMENTS_DEFAULT_THREADS = 2;
 // number (at least 1), else SEGMENTS_DEFAULT_THREADS. Read once.
 int32_t segments_threads();
 
+// The cores this process may use.
+int32_t segments_cores();
+
 // Processes for a capture with --jobs 0: the cores this process may use,
 // divided among processes of segments_threads() each, each with an encoder
 // beside it.
@@ -48,18 +72,23 @@ int32_t segments_default_jobs();
 
 // Segments for `frames` recorded frames drawn by `jobs` processes: fewer than
 // about a second of frames each would spend more on starting processes than
-// they save; a few a job, so that the last ones to finish are short.
+// they save; enough a job that the last pieces (segments_pieces) are short.
 int32_t segments_count(int64_t frames, int32_t jobs);
 
-// The rasterizer's threads of each segment's process, `threads` each on the
-// whole: a segment much longer than the others (the one that holds order 7,
-// which cannot be cut) would end long after them, so it gets threads in
-// proportion, up to half of all the `jobs` processes have.
-std::vector<int32_t> segments_thread_shares(const std::vector<Segment>& parts, int32_t threads, int32_t jobs);
+// The rasterizer's (and the encoder's) threads of each piece's process,
+// `threads` each on the whole: a piece much costlier than those of the first
+// round (the one that holds order 7, which cannot be cut) would end long
+// after them, so it gets threads in proportion, up to half of all the `jobs`
+// processes have.
+std::vector<int32_t> segments_thread_shares(const std::vector<double>& costs, int32_t threads, int32_t jobs);
 
-// The command line of segment k of `count`'s process (without the program),
-// from the options of the whole capture: the same frames and pictures,
-// --segment k/count, its pictures into `piece` and its frame hashes into
-// `hashes` (when wanted); no sound.
-std::vector<std::string> segments_arguments(const CaptureOptions& options, int32_t k, int32_t count,
+// "K/N" for a single segment, "K-L/N" for a run, counted from 1.
+std::string segments_text(SegmentRun run, int32_t count);
+
+// The command line of the process that makes segments run.first + 1 to
+// run.last + 1 of `count` (without the program), from the options of the
+// whole capture: the same frames and pictures, --segment K/N or K-L/N, its
+// pictures into `piece` and its frame hashes into `hashes` (when wanted); no
+// sound.
+std::vector<std::string> segments_arguments(const CaptureOptions& options, SegmentRun run, int32_t count,
                                             const std::string& piece, const std::string& hashes);
