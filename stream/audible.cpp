@@ -26,12 +26,16 @@ constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
 // PulseAudio stream (what PipeWire's PulseAudio server gets too) holds one
 // buffer in all and asks for the next when about half of it has played, so
 // half a buffer is still to be heard when a callback starts.
+// SDL's Windows output, "wasapi", plays a period (10 ms) at a time from the
+// buffers the callback fills, and asks for the next buffer when the one before
+// has run out but for less than a period: what is still to be heard then is
+// the device's own queue of a period or two, about half a buffer too.
 // Other drivers are taken to queue a whole buffer before the one being filled.
 struct DriverLatency {
     const char* driver;
     int64_t halves;
 };
-constexpr DriverLatency DRIVER_LATENCY[] = {{"pulseaudio", 1}};
+constexpr DriverLatency DRIVER_LATENCY[] = {{"pulseaudio", 1}, {"wasapi", 1}};
 constexpr int64_t OTHER_DRIVER_HALVES = 2;
 
 int64_t halves_for(const char* driver) {

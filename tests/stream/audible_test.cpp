@@ -63,6 +63,7 @@ TEST(Audible, LatencyIsWhatTheDriverQueuesPlusTheVariable) {
         {nullptr, nullptr, buffer_us},
         {"alsa", nullptr, buffer_us},
         {"pulseaudio", nullptr, int64_t{N} * 1000000 / (2 * RATE)},
+        {"wasapi", nullptr, int64_t{N} * 1000000 / (2 * RATE)},
         {"alsa", "120", buffer_us + 120000},
         {"pulseaudio", "-20", int64_t{N} * 1000000 / (2 * RATE) - 20000},
     };
