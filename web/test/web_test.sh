@@ -71,7 +71,8 @@ port=$("$python" web/test/free_port.py 8600)
 site_server=$!
 # shellcheck source=../../tests/sound-server/private-server.sh
 . tests/sound-server/private-server.sh
-trap 'kill "$site_server" 2>/dev/null; wait "$site_server" 2>/dev/null; server_stop' EXIT
+# The servers go at the end, whatever their own ends say: the test's status stands.
+trap 'status=$?; set +e; kill "$site_server" 2>/dev/null; wait "$site_server" 2>/dev/null; server_stop; exit "$status"' EXIT
 served=0
 deadline=$((SECONDS + 60))
 while [ "$SECONDS" -lt "$deadline" ]; do
