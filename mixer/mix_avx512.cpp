@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "mixer/cpu_features.h"
 #include "mixer/fixed32.h"
@@ -77,6 +78,7 @@ constexpr uint32_t FRAC_CUT = 8;                        // the fraction's low bi
 constexpr int32_t GAIN_LIMIT = 2048;                    // 32 voices' products times 256 fit in 32 bits
 constexpr int PRODUCT_SHIFT = 8;                        // the products come times 256
 constexpr int U8_SHIFT = 9;                             // as convert_sums_u8
+constexpr uint8_t U8_SILENCE = 0x80;                    // a sum of 0 as convert_sums_u8 writes it
 constexpr uint32_t HIGH_WORDS = 0xFFFF0000u;            // of each 32-bit lane
 constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c: c ? b : a
 constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
@@ -475,6 +477,12 @@ __attribute__((target(GLIM_AVX512_TARGET))) void mix_plain_mono_avx512(std::span
             take_voice(runs[playing++], voice, mono_gain(voice.volume, master_volume));
     }
     const int32_t bytes_per_sample = sixteen_bit != MIX_U8 ? 2 : 1;
+    if (playing == 0) {
+        // Nothing plays: the stream's silence itself, with no blocks of sums.
+        std::memset(out, sixteen_bit != MIX_U8 ? 0 : U8_SILENCE,
+                    static_cast<size_t>(std::max(count, 0)) * static_cast<size_t>(bytes_per_sample));
+        return;
+    }
     int32_t n = 0;
     for (; n + BLOCK <= count; n += BLOCK)
         mix_block<true>(runs.data(), playing, BLOCK, out + n * bytes_per_sample, sixteen_bit);

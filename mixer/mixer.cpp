@@ -261,7 +261,13 @@ void mix_plain_mono_by_voice(std::span<Voice> voices, int32_t master_volume, uin
              stored ? SumMode::ADD : SumMode::STORE);
         stored = true;
     }
-    if (!stored) std::fill_n(sums, std::max(count, 0), 0);
+    if (!stored) {
+        // Nothing plays: the stream's silence itself, with no sums to clear and convert.
+        const size_t bytes_per_sample = sixteen_bit != 0 ? 2 : 1;
+        std::memset(out, sixteen_bit != 0 ? 0 : U8_OFFSET,
+                    static_cast<size_t>(std::max(count, 0)) * bytes_per_sample);
+        return;
+    }
     convert(sums, count, out, sixteen_bit);
 }
 

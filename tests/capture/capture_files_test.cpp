@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -324,6 +325,26 @@ TEST_F(CaptureFilesTest, NoOutputReplacesAnInputAndNoDataFileBlocks) {
     EXPECT_EQ(lines(r.err),
               std::vector<std::string>{"glimmerfall-capture: cannot open tavrel2.mod: not a regular file"});
     EXPECT_FALSE(fs::exists(data + "/more"));
+}
+
+// A FIFO as the output is written straight through, once: what its reader
+// gets is the WAV file a plain output holds.
+TEST_F(CaptureFilesTest, AFifoOutputsReaderGetsTheWholeFile) {
+    ScratchDir dir("capture-fifo-out");
+    const std::string fifo = dir.file("out.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string copy = dir.file("copy.wav");
+    ASSERT_EQ(std::system(("timeout 300 cat " + quoted(fifo) + " >" + quoted(copy) + " &").c_str()), 0);
+    const RunResult piped = run_capture({"--song", FAST_SONG, "--to", "163", "--wav", fifo}, dir);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const RunResult plain =
+        run_capture({"--song", FAST_SONG, "--to", "163", "--wav", dir.file("plain.wav")}, dir);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string want = read_text(dir.file("plain.wav"));
+    for (int i = 0; i < 300 && read_text(copy).size() < want.size(); ++i) usleep(100000);
+    EXPECT_GT(want.size(), 44u);
+    EXPECT_TRUE(read_text(copy) == want)
+        << "the reader got " << read_text(copy).size() << " bytes of " << want.size();
 }
 
 // Run from a folder without the data files, the build's capture finds those

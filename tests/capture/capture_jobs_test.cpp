@@ -91,6 +91,7 @@ TEST_F(CaptureJobsTest, PiecesJoinInTheOrderOfTheirSegmentsAndThoseThatDoNotBelo
         piece(k, std::string(k) + "/3", {"--frame-hashes", dir.file(std::string(k) + ".txt")});
     piece("half", "1/2", {});
     piece("fast", "2/3", {"--preset", "ultrafast"});
+    piece("pair", "1-2/3", {});
     const RunResult serial = run_capture(
         with(RANGE, {"--jobs", "1", "--frame-hashes", dir.file("one.txt"), "--video", dir.file("one.mp4")}),
         dir);
@@ -137,6 +138,7 @@ TEST_F(CaptureJobsTest, PiecesJoinInTheOrderOfTheirSegmentsAndThoseThatDoNotBelo
          {},
          "fast.mp4: made with --preset ultrafast; " + dir.file("1.mp4") + " with --preset medium"},
         {{"1", "one", "3"}, {}, "one.mp4: holds no record of what it was made from"},
+        {{"pair", "2", "3"}, {}, "pair.mp4: holds segments 1 to 2 of 3: the join takes one piece a segment"},
     };
     for (const auto& c : cases) {
         const RunResult r = join(c.pieces, "x.mp4", c.options);

@@ -22,6 +22,7 @@
 #include "tools/capture/frame_timing.h"
 #include "tools/capture/options.h"
 #include "tools/capture/picture.h"
+#include "tools/capture/piece_record.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/wav_segment.h"
 
@@ -266,6 +267,33 @@ TEST(CaptureOptionsTest, PicturesAtMomentsAndPositions) {
         EXPECT_FALSE(parse(c.args, &o, &error)) << c.reason;
         EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
     }
+}
+
+// A piece's record reads back as it was written, and nothing else reads as one.
+TEST(PieceRecordTest, ReadsBackWhatItWritesAndRefusesTheRest) {
+    CaptureOptions o;
+    o.scale = 2;
+    o.from_us = 65500000;
+    const PieceRecord made = piece_record_of(o, 0x03f61315a2bff820, 2, 3, 5);
+    const std::string text = piece_record_text(made);
+    EXPECT_EQ(
+        text,
+        "glimmerfall-capture piece 2-3/5; song 03f61315a2bff820; fps 60/1; scale 2; video-size 1280x960; "
+        "preset medium; from 65.5s; to 1847");
+    PieceRecord read;
+    ASSERT_TRUE(piece_record_parse(text, &read));
+    EXPECT_EQ(piece_record_text(read), text);
+    EXPECT_EQ(read.k, 2);
+    EXPECT_EQ(read.last, 3);
+    EXPECT_EQ(read.n, 5);
+    EXPECT_EQ(piece_record_mismatch(read, made, "x.mod"), "");
+    const PieceRecord other = piece_record_of(CaptureOptions{}, 0x03f61315a2bff820, 1, 1, 5);
+    EXPECT_EQ(piece_record_mismatch(read, other, "x.mod"), "made with --scale 2; this join has --scale 1");
+    for (const std::string& bad :
+         {std::string(""), std::string("Lavf59.27.100"), text.substr(0, text.size() - 10),
+          "glimmerfall-capture piece 4/3" + text.substr(text.find(';')),
+          "glimmerfall-capture piece 2/3x" + text.substr(text.find(';')), text + "; extra 1"})
+        EXPECT_FALSE(piece_record_parse(bad, &read)) << bad;
 }
 
 // --- the frame clock against the sound ---

@@ -13,9 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,15 +128,24 @@ std::vector<long> frames_in(const std::string& dir) {
 // The frames the stop line names: "(frames 0 to 40, 62 to 80 and 95)".
 std::vector<long> frames_named(const std::string& line) {
     std::vector<long> frames;
-    const std::regex list(R"(\((frames?) ([0-9 ,toand]+)\))");
-    std::smatch found;
-    if (!std::regex_search(line, found, list)) return frames;
-    const std::string runs = found[2];
-    const std::regex run(R"(([0-9]+)( to ([0-9]+))?)");
-    for (std::sregex_iterator it(runs.begin(), runs.end(), run), end; it != end; ++it) {
-        const long first = std::stol((*it)[1]);
-        const long last = (*it)[3].matched ? std::stol((*it)[3]) : first;
-        for (long k = first; k <= last; ++k) frames.push_back(k);
+    const size_t open = line.find(" (frame");
+    const size_t close = line.find(')', open);
+    if (open == std::string::npos || close == std::string::npos) return frames;
+    std::string runs = line.substr(open, close - open);
+    for (const char* word : {" (frames ", " (frame ", " and ", ","})
+        for (size_t at; (at = runs.find(word)) != std::string::npos;)
+            runs.replace(at, std::strlen(word), " ; ");
+    std::istringstream in(runs);
+    bool closing = false;  // the number after "to" closes the run the one before began
+    for (std::string token; in >> token;) {
+        if (token == ";") continue;
+        if (token == "to") {
+            closing = true;
+            continue;
+        }
+        const long k = std::stol(token);
+        for (long f = closing ? frames.back() + 1 : k; f <= k; ++f) frames.push_back(f);
+        closing = false;
     }
     return frames;
 }
@@ -202,11 +212,11 @@ TEST_F(CaptureStopTest, ASignalStopsFfmpegAndLeavesOnlyTheFinishedPictures) {
     }
 }
 
-// Early in the run too: waiting to open a FIFO named as an output that no
-// one reads, and while it starts up (the working folder made, the demo's
+// At any moment too: waiting to open a FIFO named as an output that no one
+// reads, and while it starts up (the working folder made, the demo's
 // window and song not yet; by the time the signal comes, the one picture may
 // be drawn).
-TEST_F(CaptureStopTest, ASignalStopsItBeforeTheFirstFrame) {
+TEST_F(CaptureStopTest, ASignalStopsItEarlyAndWhileItWaitsOnAFifo) {
     const struct {
         const char* moment;
         int signal;

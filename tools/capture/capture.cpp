@@ -270,6 +270,7 @@ bool Capture::draw_frame(int64_t k, int32_t* quit) {
     const Segment& span = plan_.span;
     if (!capture_plan_draws(plan_, k)) {
         demo_skip_frame(FrameSource::VIRTUAL);
+        if (k >= span.first) ++recorded_;  // its sound, at least
         last_drawn_ = k;
         if (k >= span.last || capture_plan_past_range(plan_, k, heard.tick, position)) *quit = 1;
         return true;
@@ -448,9 +449,11 @@ int Capture::stopped(int signal) {
     std::string said;
     for (size_t i = 0; i < pictures.size(); ++i) said += (i == 0 ? "; kept the " : " and the ") + pictures[i];
     std::string removed;
+    const std::vector<std::string> unfinished = outputs_.unfinished();
     for (const std::string* path :
          {&o_.video_path, &o_.wav_path, &o_.contact_sheet_path, &o_.frame_hashes_path})
-        if (!path->empty()) removed += (removed.empty() ? "" : ", ") + *path;
+        if (std::find(unfinished.begin(), unfinished.end(), *path) != unfinished.end())
+            removed += (removed.empty() ? "" : ", ") + *path;
     if (!removed.empty()) said += "; removed the unfinished " + removed;
     std::fprintf(stderr, "glimmerfall-capture: stopped by %s after %lld of %s%s\n", interrupt_name(signal),
                  static_cast<long long>(recorded_),
@@ -485,7 +488,8 @@ int Capture::run_frames() {
         video_ = std::make_unique<VideoEncoder>(work_.path(), o_.fps, o_.preset,
                                                 o_.segments > 0 ? video_out_ : "", threads);
         if (o_.segments > 0)
-            video_->set_comment(piece_record_text(piece_record_of(o_, song_hash_, o_.segment, o_.segments)));
+            video_->set_comment(
+                piece_record_text(piece_record_of(o_, song_hash_, o_.segment, o_.segment_last, o_.segments)));
         std::string error;
         if (!video_->start(picture_.width, picture_.height, o_.video_width, o_.video_height, &error)) {
             report(o_.video_path, error);

@@ -13,7 +13,7 @@ std::string segment_text(int32_t k, int32_t n) { return std::to_string(k) + "/" 
 bool join_order_pieces(const CaptureOptions& options, uint64_t song_hash, const std::vector<Segment>& parts,
                        std::vector<std::string>* pieces, std::string* what, std::string* why) {
     const auto n = static_cast<int32_t>(parts.size());
-    const PieceRecord wanted = piece_record_of(options, song_hash, 1, n);
+    const PieceRecord wanted = piece_record_of(options, song_hash, 1, 1, n);
     std::vector<std::string> ordered(parts.size());
     std::vector<int64_t> frames(parts.size());
     std::string first_preset;
@@ -25,6 +25,11 @@ bool join_order_pieces(const CaptureOptions& options, uint64_t song_hash, const 
         PieceRecord made;
         if (!piece_record_parse(comment, &made)) {
             *why = "holds no record of what it was made from: not a piece of --segment K/N";
+            return false;
+        }
+        if (made.last != made.k) {
+            *why = "holds segments " + std::to_string(made.k) + " to " + std::to_string(made.last) + " of " +
+                   std::to_string(made.n) + ": the join takes one piece a segment";
             return false;
         }
         if (made.n != n) {

@@ -40,13 +40,22 @@ bool OutputFiles::add(const std::string& path, std::string* writing, std::string
         }
     }
     const std::string name = plain_or_missing(path) ? temporary_name(path) : path;
-    std::FILE* file = std::fopen(name.c_str(), name == path ? "ab" : "wb");
-    if (file == nullptr) {
-        // The folder is what fails: name it as the user wrote it.
-        *error = std::string("cannot create: ") + std::strerror(errno);
-        return false;
+    if (name == path) {
+        // Not opened to try it: a FIFO's reader would take the close for the
+        // end of what it reads, before the output came.
+        if (access(path.c_str(), W_OK) != 0) {
+            *error = std::string("cannot write: ") + std::strerror(errno);
+            return false;
+        }
+    } else {
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        if (file == nullptr) {
+            // The folder is what fails: name it as the user wrote it.
+            *error = std::string("cannot create: ") + std::strerror(errno);
+            return false;
+        }
+        std::fclose(file);
     }
-    std::fclose(file);
     entries_.push_back({path, name});
     *writing = name;
     return true;
@@ -82,6 +91,13 @@ bool PictureFolders::ensure(const std::string& dir, std::string* error) {
     if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
     *error = "exists and is not a folder";
     return false;
+}
+
+std::vector<std::string> OutputFiles::unfinished() const {
+    std::vector<std::string> names;
+    for (const Entry& e : entries_)
+        if (e.writing != e.path) names.push_back(e.path);
+    return names;
 }
 
 WorkDir::~WorkDir() {

@@ -32,6 +32,9 @@ public:
     // Renames every temporary file over its name. False with `failed` and
     // `error` set when one cannot be.
     bool commit(std::string* failed, std::string* error);
+    // The names whose temporary files are not renamed yet: what an ending now
+    // leaves out (an output written in place is not among them).
+    std::vector<std::string> unfinished() const;
 
 private:
     struct Entry {

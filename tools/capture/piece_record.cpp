@@ -35,9 +35,10 @@ constexpr Field FIELDS[] = {
 
 }  // namespace
 
-PieceRecord piece_record_of(const CaptureOptions& o, uint64_t song_hash, int32_t k, int32_t n) {
+PieceRecord piece_record_of(const CaptureOptions& o, uint64_t song_hash, int32_t k, int32_t last, int32_t n) {
     PieceRecord r;
     r.k = k;
+    r.last = last;
     r.n = n;
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016" PRIx64, song_hash);
@@ -54,7 +55,8 @@ PieceRecord piece_record_of(const CaptureOptions& o, uint64_t song_hash, int32_t
 }
 
 std::string piece_record_text(const PieceRecord& r) {
-    std::string text = HEAD + std::to_string(r.k) + "/" + std::to_string(r.n);
+    std::string text = HEAD + std::to_string(r.k) + (r.last != r.k ? "-" + std::to_string(r.last) : "") +
+                       "/" + std::to_string(r.n);
     for (const Field& f : FIELDS) text += std::string("; ") + f.name + " " + r.*f.value;
     return text;
 }
@@ -68,8 +70,12 @@ bool piece_record_parse(const std::string& text, PieceRecord* record) {
     if (parts.size() != 1 + std::size(FIELDS)) return false;
     PieceRecord r;
     int consumed = 0;
-    if (std::sscanf(parts[0].c_str(), "%d/%d%n", &r.k, &r.n, &consumed) != 2 ||
-        consumed != static_cast<int>(parts[0].size()) || r.k < 1 || r.k > r.n)
+    if (std::sscanf(parts[0].c_str(), "%d/%d%n", &r.k, &r.n, &consumed) == 2) {
+        r.last = r.k;
+    } else if (std::sscanf(parts[0].c_str(), "%d-%d/%d%n", &r.k, &r.last, &r.n, &consumed) != 3) {
+        return false;
+    }
+    if (consumed != static_cast<int>(parts[0].size()) || r.k < 1 || r.k > r.last || r.last > r.n)
         return false;
     for (size_t i = 0; i < std::size(FIELDS); ++i) {
         const std::string want = std::string(" ") + FIELDS[i].name + " ";

@@ -11,7 +11,8 @@
 #include "tools/capture/options.h"
 
 struct PieceRecord {
-    int32_t k = 0;  // segment k of n, from 1
+    int32_t k = 0;  // segments k to last of n, from 1
+    int32_t last = 0;
     int32_t n = 0;
     std::string song;        // XXH64 of the song's bytes, 16 hexadecimal digits
     std::string fps;         // "60/1"
@@ -22,11 +23,13 @@ struct PieceRecord {
     std::string to;
 };
 
-// The record of segment k of n of a capture with `options`, whose song's
-// bytes hash to `song_hash`.
-PieceRecord piece_record_of(const CaptureOptions& options, uint64_t song_hash, int32_t k, int32_t n);
+// The record of segments k to last of n of a capture with `options`, whose
+// song's bytes hash to `song_hash`.
+PieceRecord piece_record_of(const CaptureOptions& options, uint64_t song_hash, int32_t k, int32_t last,
+                            int32_t n);
 
-// "glimmerfall-capture piece 2/3; song 0123456789abcdef; fps 60/1; ...".
+// "glimmerfall-capture piece 2/3; song 0123456789abcdef; fps 60/1; ...", or
+// "piece 2-3/5" for a piece of several segments.
 std::string piece_record_text(const PieceRecord& record);
 
 // Reads a record's text back; false for anything else.
