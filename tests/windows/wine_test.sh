@@ -16,7 +16,7 @@
 #     native caption and size, writes one empty line, and what the private
 #     server's monitor heard is modrender's render sample for sample from the
 #     first one (a playback whose stream the server logged underrunning is
-#     played again, five times at most);
+#     played again, ten times at most);
 #   - glimmerfall.exe, run from the unpacked folder with the real song, ends
 #     on Escape.
 set -u
@@ -213,7 +213,11 @@ play() {
     record_pid=""
 }
 
-attempts=5
+# Wine's sound threads start at normal priority and are raised only once the
+# window shows, so even a quiet machine now and then starves the first
+# seconds of a playback. A playback is tried again only when the server
+# logged underruns, so a wrong sound still fails at once.
+attempts=10
 for attempt in $(seq "$attempts"); do
     before=$(underruns)
     play || break
