@@ -41,8 +41,8 @@ needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; 
 while [ $# -gt 0 ]; do
     case "$1" in
     --server) needs "$@"; server=$2; shift 2 ;;
-    --demo) needs "$@"; demo=$2; shift 2 ;;
-    --build) needs "$@"; build=$2; shift 2 ;;
+    --demo) needs "$@"; demo=$(realpath -m -- "$2"); shift 2 ;;
+    --build) needs "$@"; build=$(realpath -m -- "$2"); shift 2 ;;
     --keep) needs "$@"; keep=$2; shift 2 ;;
     --site) needs "$@"; site=$2; shift 2 ;;
     --seconds) needs "$@"; seconds=$2; shift 2 ;;
