@@ -15,6 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../test-lib.sh"
 # shellcheck source=private-server.sh
 . "$here/private-server.sh"
+# shellcheck source=demo-on-server.sh
+. "$here/demo-on-server.sh"
 
 song=$build/tests/fast-song.mod
 # The fast song passes order 18, row 47 after 1200 rows of one 20 ms tick.
@@ -23,36 +25,7 @@ song_seconds=24.0
 # break itself must cost no time at all.
 in_step_seconds=1.0
 
-die() {
-    fail "$@"
-    exit 1
-}
-
-demo_pid=""
-record_pid=""
-cleanup_first() {
-    [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
-    [ -n "$record_pid" ] && kill -KILL "$record_pid" 2>/dev/null
-    server_stop
-}
-scratch_folder restart
-work=$scratch
-
-for f in "$build/glimmerfall" "$song" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
-    [ -f "$f" ] || die "missing $f (the build makes it)"
-done
-for program in parec pactl; do
-    command -v "$program" >/dev/null || die "$program is not installed (scripts/install-deps.sh installs it)"
-done
-python=$(python_with_numpy)
-[ -n "$python" ] || die "no python3 with numpy (Debian package python3-numpy)"
-
-if ! server_start pulseaudio "$work/server"; then
-    echo "SKIP: PulseAudio cannot start here: $server_error" >&2
-    exit 77
-fi
-export PULSE_SERVER="unix:$work/server/native"
-copy_data_files "$work/demo" "$build" "$song"
+demo_on_private_server restart
 
 now() { date +%s.%N; }
 # record FILE: the sink's monitor into FILE; its start time in $record_started.

@@ -16,42 +16,15 @@ here=$(dirname "$0")
 . "$here/../test-lib.sh"
 # shellcheck source=private-server.sh
 . "$here/private-server.sh"
+# shellcheck source=demo-on-server.sh
+. "$here/demo-on-server.sh"
 
 song=$build/tests/fast-song.mod
 # The close waits half a second; the frame after Escape is drawn first, and a
 # loaded machine draws slowly.
 most_ms=3000
 
-die() {
-    fail "$@"
-    exit 1
-}
-
-demo_pid=""
-record_pid=""
-cleanup_first() {
-    [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
-    [ -n "$record_pid" ] && kill -KILL "$record_pid" 2>/dev/null
-    server_stop
-}
-scratch_folder suspended
-work=$scratch
-
-for f in "$build/glimmerfall" "$song" "$build"/{kuutio,pallo,piikit,ratas}.dump; do
-    [ -f "$f" ] || die "missing $f (the build makes it)"
-done
-for program in parec pactl; do
-    command -v "$program" >/dev/null || die "$program is not installed (scripts/install-deps.sh installs it)"
-done
-python=$(python_with_numpy)
-[ -n "$python" ] || die "no python3 with numpy (Debian package python3-numpy)"
-
-if ! server_start pulseaudio "$work/server"; then
-    echo "SKIP: PulseAudio cannot start here: $server_error" >&2
-    exit 77
-fi
-export PULSE_SERVER="unix:$work/server/native"
-copy_data_files "$work/demo" "$build" "$song"
+demo_on_private_server suspended
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
