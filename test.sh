@@ -11,15 +11,33 @@ started=$SECONDS
 # step WHAT: says what runs now, and how long the run has taken so far.
 step() { printf 'test.sh: %s (at %d:%02d)\n' "$1" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) >&2; }
 
-step "installing what is missing"
-./scripts/install-deps.sh test
+step "installing what the builds and their tests need"
+./scripts/install-deps.sh check
 jobs=$(nproc)
+# The rest (the page's compiler and browsers, the Windows tools and Wine)
+# installs beside the normal build and its tests, which need none of it: the
+# download leaves the cores free for them.
+mkdir -p build
+./scripts/install-deps.sh --no-ask test </dev/null >build/install-deps.log 2>&1 &
+rest=$!
+# Should a step fail before it ends, it is left to end (a package manager
+# stopped halfway leaves the system half set up).
+trap 'wait "$rest" 2>/dev/null || true' EXIT
 
 step "the normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_TESTS=ON
 cmake --build build -j"$jobs"
 step "its tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "installing the rest (build/install-deps.log)"
+status=0
+wait "$rest" || status=$?
+trap - EXIT
+if [ "$status" -ne 0 ]; then
+    # sudo wanted a password, or the install failed: here it may ask, and says why.
+    ./scripts/install-deps.sh test
+fi
 
 step "the page in Chromium, Firefox and WebKitGTK, beside the rest (build-web/test/web_test.log)"
 mkdir -p build-web/test
@@ -29,7 +47,7 @@ web=$!
 trap 'kill -TERM -- "-$web" 2>/dev/null || true' EXIT
 
 step "the ASan+UBSan build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON -DGLIMMER_TESTS=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON -DGLIMMER_TESTS=ON -DGLIMMER_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 step "its tests"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
