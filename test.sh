@@ -2,9 +2,13 @@
 # Sets up a fresh Debian machine, builds, and runs every test: the normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build, both through ctest,
 # then a short fuzzing run of the module and mesh readers, a ThreadSanitizer
-# run of the sound threads, and the web page in Chromium, Firefox and WebKitGTK. The page's
-# test needs only the normal build and its shared capture, so it runs beside
-# the steps after that one, its output kept in build-web/test/web_test.log.
+# run of the sound threads, and the web page in Chromium, Firefox and WebKitGTK.
+# Beside the steps, so that two cores are busy throughout: the packages the
+# page and the Windows release need install while the normal build compiles;
+# the sanitizer builds compile, niced, while the normal build's tests run; and
+# the page's test, which needs only the normal build and its shared capture,
+# runs beside the steps after that one, its output kept in
+# build-web/test/web_test.log.
 set -euo pipefail
 cd "$(dirname "$0")"
 started=$SECONDS
@@ -15,25 +19,47 @@ step "installing what the builds and their tests need"
 ./scripts/install-deps.sh check
 jobs=$(nproc)
 # The rest (the page's compiler and browsers, the Windows tools and Wine)
-# installs beside the normal build and its tests, which need none of it: the
-# download leaves the cores free for them.
+# installs beside the normal build and its tests, which need none of it: its
+# download leaves the cores to them, and niced, its unpacking takes what they
+# leave.
 mkdir -p build
-./scripts/install-deps.sh --no-ask test </dev/null >build/install-deps.log 2>&1 &
+nice -n 10 ./scripts/install-deps.sh --no-ask test </dev/null >build/install-deps.log 2>&1 &
 rest=$!
-# Should a step fail before it ends, it is left to end (a package manager
-# stopped halfway leaves the system half set up).
-trap 'wait "$rest" 2>/dev/null || true' EXIT
+# What runs beside the steps: a step that fails ends the builds and the
+# page's test, but leaves the install to end (a package manager stopped
+# halfway leaves the system half set up).
+builds="" web=""
+beside_ends() {
+    for group in $builds $web; do kill -TERM -- "-$group" 2>/dev/null || true; done
+    wait "$rest" 2>/dev/null || true
+}
+trap beside_ends EXIT
 
 step "the normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_TESTS=ON
 cmake --build build -j"$jobs"
-step "its tests"
+
+step "the sanitizer builds, beside the rest at a lower priority (build/sanitizer-builds.log)"
+# The ASan+UBSan, ThreadSanitizer and fuzzing builds compile while the normal
+# build's tests run: niced, they take only the time the tests leave the cores
+# idle (a capture waiting on its rasterizer's threads, a sound test on the
+# clock), and the tests run as they would alone. In a process group of its
+# own, so that it can end as a whole.
+setsid nice -n 10 bash -c '
+    set -e
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON -DGLIMMER_TESTS=ON \
+        -DGLIMMER_BENCHMARKS=OFF
+    cmake --build build-asan -j"$1"
+    tests/hardening/tsan.sh --build-only
+    scripts/fuzz.sh --build-only' sanitizer-builds "$jobs" >build/sanitizer-builds.log 2>&1 &
+builds=$!
+
+step "the normal build's tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 step "installing the rest (build/install-deps.log)"
 status=0
 wait "$rest" || status=$?
-trap - EXIT
 if [ "$status" -ne 0 ]; then
     # sudo wanted a password, or the install failed: here it may ask, and says why.
     ./scripts/install-deps.sh test
@@ -41,15 +67,17 @@ fi
 
 step "the page in Chromium, Firefox and WebKitGTK, beside the rest (build-web/test/web_test.log)"
 mkdir -p build-web/test
-# In a process group of its own: should a step below fail, the group goes.
 setsid web/test/web_test.sh >build-web/test/web_test.log 2>&1 &
 web=$!
-trap 'kill -TERM -- "-$web" 2>/dev/null || true' EXIT
 
-step "the ASan+UBSan build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON -DGLIMMER_TESTS=ON -DGLIMMER_BENCHMARKS=OFF
-cmake --build build-asan -j"$jobs"
-step "its tests"
+step "waiting for the sanitizer builds"
+if ! wait "$builds"; then
+    tail -n 30 build/sanitizer-builds.log >&2
+    echo "test.sh: a sanitizer build failed; its whole output is in build/sanitizer-builds.log" >&2
+    exit 1
+fi
+builds=""
+step "the ASan+UBSan build's tests"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
@@ -63,6 +91,7 @@ if ! wait "$web"; then
     echo "test.sh: the page's test failed; its whole output is in build-web/test/web_test.log" >&2
     exit 1
 fi
+web=""
 trap - EXIT
 tail -n 1 build-web/test/web_test.log
 step "all passed"
