@@ -44,8 +44,11 @@ step "the sanitizer builds, beside the rest at a lower priority (build/sanitizer
 # build's tests run: niced, they take only the time the tests leave the cores
 # idle (a capture waiting on its rasterizer's threads, a sound test on the
 # clock), and the tests run as they would alone. In a process group of its
-# own, so that it can end as a whole.
+# own, so that it can end as a whole; that is a session of its own too, which
+# the kernel's autogroups would weigh as much as this one whatever its nice
+# value, unless the group is niced as well.
 setsid nice -n 10 bash -c '
+    echo 10 2>/dev/null >/proc/self/autogroup || true
     set -e
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMER_SANITIZE=ON -DGLIMMER_TESTS=ON \
         -DGLIMMER_BENCHMARKS=OFF
