@@ -120,8 +120,12 @@ struct alignas(64) Run {
     uint32_t loop_end;
     uint32_t loop_length;
     __m512i loop_body;         // the bytes from loop_start + 1 on, the loop's own only
-    __m512i loop_phase;        // byte k: k modulo loop_length
-    uint32_t loop_reciprocal;  // 2^16 / loop_length rounded up; 0 for a loop of a window or more
+    // Byte k: k modulo loop_length, for k from 0 to 2 x WINDOW - 1 in two
+    // registers one after the other (the second only for a loop of a window
+    // or less), so that a window-long load from any byte k of the first has
+    // the phases of k on.
+    __m512i loop_phase;
+    __m512i loop_phase_next;
     // For a wide step only (add_across_loop_wide):
     __m512i loop_body_high;     // the loop's next 64 bytes after loop_body's, its own only
     uint32_t wide_reciprocal;   // 2^16 / loop_length rounded up; 0 for a loop of 128 bytes or more
@@ -135,11 +139,11 @@ struct alignas(64) Run {
     uint64_t pass_short;
 };
 
-// k modulo the loop's length, for k below WINDOW: the quotient from the
-// rounded-up reciprocal is exact there (its error stays below 64 / 2^16, less
-// than the 1 / loop_length a quotient's fraction keeps from the next whole).
+// k modulo the loop's length, for k below WINDOW: byte k of the table the
+// blocks pick the unrolled loop with, one load where the next block's
+// position waits for it.
 inline uint64_t loop_phase_of(const Run& run, uint64_t k) {
-    return k - ((k * run.loop_reciprocal) >> 16) * run.loop_length;
+    return reinterpret_cast<const uint8_t*>(&run.loop_phase)[k];
 }
 
 // The same for k below 2 x WINDOW, as a wide step's blocks read: with
@@ -171,11 +175,24 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
         run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - window)) + 1;
 }
 
-// Each word k modulo `length`, from the reciprocal (see loop_phase_of).
+// Each word k modulo `length`, from the reciprocal (see loop_phase_wide).
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i words_modulo(__m512i k,
                                                                                        __m512i reciprocal,
                                                                                        __m512i length) {
     return _mm512_sub_epi16(k, _mm512_mullo_epi16(_mm512_mulhi_epu16(k, reciprocal), length));
+}
+
+// Byte i: k + i modulo `length`, for i below WINDOW (see take_loop).
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i phases_from(uint32_t k,
+                                                                                      __m512i reciprocal,
+                                                                                      __m512i length) {
+    const __m512i low = _mm512_add_epi16(
+        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                         8, 7, 6, 5, 4, 3, 2, 1, 0),
+        _mm512_set1_epi16(static_cast<short>(k)));
+    const __m512i high = _mm512_add_epi16(low, _mm512_set1_epi16(32));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(low, reciprocal, length))),
+                              _mm512_cvtepi16_epi8(words_modulo(high, reciprocal, length)), 1);
 }
 
 // What a looping voice's blocks need to cross its loop's end in registers.
@@ -194,17 +211,16 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
     const uint32_t restart = std::min(voice.loop_start + 1, run.length);
     const uint32_t inside = std::min({run.length - restart, run.loop_length, WINDOW});
     run.loop_body = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + restart);
-    // k modulo the length, for every k of a window at once: this runs for
-    // every looping voice of every call.
-    run.loop_reciprocal = run.loop_length < WINDOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
-    const __m512i k_low = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i k_high = _mm512_add_epi16(k_low, _mm512_set1_epi16(32));
-    const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(run.loop_reciprocal));
+    // k modulo the length, for every k of two windows at once: this runs for
+    // every looping voice of every call. The quotient from the rounded-up
+    // reciprocal is exact for k below 2 x WINDOW (its error stays below
+    // 128 / 2^16, less than the 1 / loop_length a quotient's fraction keeps
+    // from the next whole); a longer loop needs no division below WINDOW.
+    const uint32_t reciprocal_of = run.loop_length <= WINDOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
+    const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(reciprocal_of));
     const __m512i length = _mm512_set1_epi16(static_cast<short>(std::min(run.loop_length, WINDOW)));
-    run.loop_phase = _mm512_inserti64x4(
-        _mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(k_low, reciprocal, length))),
-        _mm512_cvtepi16_epi8(words_modulo(k_high, reciprocal, length)), 1);
+    run.loop_phase = phases_from(0, reciprocal, length);
+    if (run.loop_length <= WINDOW) run.loop_phase_next = phases_from(WINDOW, reciprocal, length);
     if (!run.wide) return;
     const uint32_t body = std::min(run.length - restart, run.loop_length);
     const uint32_t body_high = body > WINDOW ? std::min(body - WINDOW, WINDOW) : 0;
@@ -338,18 +354,27 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
     const auto whole = static_cast<uint32_t>(run.position >> 32);
     // The window's last byte before the unrolled loop.
     const uint32_t to_end = std::min(run.loop_end - whole, WINDOW - 1);
-    const uint32_t inside = whole < run.length ? std::min(run.length - whole, WINDOW) : 0;
-    const __m512i straight =
-        _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + std::min(whole, run.length));
     const __m512i bytes = _mm512_setr_epi32(
         0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C, 0x13121110, 0x17161514, 0x1B1A1918, 0x1F1E1D1C,
         0x23222120, 0x27262524, 0x2B2A2928, 0x2F2E2D2C, 0x33323130, 0x37363534, 0x3B3A3938, 0x3F3E3D3C);
-    // Byte i past to_end: loop byte (i - to_end - 1) modulo the loop's length,
-    // from the second table of the two-table permute.
-    const __m512i phase = _mm512_permutexvar_epi8(
-        _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))), run.loop_phase);
-    const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
-    __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
+    const __m512i second_table = _mm512_set1_epi8(64);
+    __m512i straight = run.loop_body;
+    __m512i index;
+    if (run.loop_length <= WINDOW && whole > run.loop_start) {
+        // Inside a loop the loop's own bytes hold: the window is the loop's
+        // bytes from the position's phase on, over and over.
+        const auto* const phases = reinterpret_cast<const uint8_t*>(&run.loop_phase);
+        index = _mm512_or_si512(_mm512_loadu_si512(phases + (whole - run.loop_start - 1)), second_table);
+    } else {
+        const uint32_t inside = whole < run.length ? std::min(run.length - whole, WINDOW) : 0;
+        straight = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + std::min(whole, run.length));
+        // Byte i past to_end: loop byte (i - to_end - 1) modulo the loop's
+        // length, from the second table of the two-table permute.
+        const __m512i phase = _mm512_permutexvar_epi8(
+            _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))), run.loop_phase);
+        const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
+        index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, second_table));
+    }
 
     const Lanes at = lanes(run);
     const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
