@@ -97,7 +97,11 @@ EOF
 # ---- SDL from Debian's source packages ----------------------------------------
 sdl=$out/sdl
 sdl_sources="libsdl2 sdl12-compat"
-if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_sources" ]; then
+# What the cache was built as: these sources, their paths mapped away (SDL
+# names its source files in its messages) so that another folder builds
+# the same bytes.
+sdl_built="$sdl_sources, paths mapped"
+if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_built" ]; then
     say "SDL 2 and sdl12-compat: fetching Debian's source packages and cross-building them (once)"
     rm -rf "$sdl"
     # shellcheck disable=SC2086
@@ -107,6 +111,7 @@ if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_sources" ]; then
     say "building SDL 2 ($(ls "$sdl"/src/libsdl2_*.dsc | sed 's/.*_\(.*\)\.dsc/\1/'))"
     cmake -S "$sdl/src/libsdl2" -B "$sdl/build-sdl2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_STATIC=OFF -DSDL_TEST=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$sdl/src/=" \
         >"$sdl/sdl2.log" 2>&1 &&
         cmake --build "$sdl/build-sdl2" -j"$jobs" >>"$sdl/sdl2.log" 2>&1 &&
         cmake --install "$sdl/build-sdl2" >>"$sdl/sdl2.log" 2>&1 ||
@@ -114,11 +119,12 @@ if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_sources" ]; then
     say "building sdl12-compat ($(ls "$sdl"/src/sdl12-compat_*.dsc | sed 's/.*_\(.*\)\.dsc/\1/'))"
     cmake -S "$sdl/src/sdl12-compat" -B "$sdl/build-sdl12" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL12TESTS=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$sdl/src/=" \
         -DSDL2_INCLUDE_DIR="$prefix/include/SDL2" >"$sdl/sdl12.log" 2>&1 &&
         cmake --build "$sdl/build-sdl12" -j"$jobs" >>"$sdl/sdl12.log" 2>&1 &&
         cmake --install "$sdl/build-sdl12" >>"$sdl/sdl12.log" 2>&1 ||
         fail "sdl12-compat does not build (see $sdl/sdl12.log)"
-    echo "$sdl_sources" >"$sdl/done"
+    echo "$sdl_built" >"$sdl/done"
 fi
 prefix=$sdl/prefix
 

@@ -6,7 +6,8 @@
 # BUILD_DIR is the Linux build the zip was made beside (scripts/windows-build.sh):
 # its modrender renders the references, its fast test song is played.
 #
-#   - the zip holds what it should, and its programs and DLLs need no DLL but
+#   - the zip holds what it should, its entries sorted and dated at the
+#     build's one time (that of the programs' headers), and its programs and DLLs need no DLL but
 #     Windows' own and those in the zip (objdump -p); glimmerfall.exe is a
 #     window program, modrender.exe a console one;
 #   - modrender.exe writes the same bytes as the table of renders the Linux
@@ -65,6 +66,22 @@ licences/sdl12-compat.txt licences/zlib.txt modrender.exe pallo.dump piikit.dump
 got=$(cd "$release" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | paste -sd' ')
 [ "$got" = "$(echo $want)" ] || fail "the zip holds: $got; expected: $(echo $want)"
 cmp -s "$release/tavrel2.mod" "$build/tavrel2.mod" || fail "the zip's tavrel2.mod is not the build's"
+
+# The same bytes from every build of the same sources: entries in byte order,
+# one date on all of them, and one build time in every program's and DLL's
+# header (the build's SOURCE_DATE_EPOCH; the zip's dates are even seconds).
+names=$(TZ=UTC unzip -Z1 "$zip")
+[ "$names" = "$(echo "$names" | LC_ALL=C sort)" ] || fail "the zip's entries are not in byte order"
+dates=$(TZ=UTC unzip -Z -T "$zip" | awk '/^[-d]/ { print $7 }' | sort -u)
+[ "$(echo "$dates" | wc -l)" -eq 1 ] || fail "the zip's entries carry more than one date: $(echo $dates)"
+stamps=$(for binary in "$release"/*.exe "$release"/*.dll; do
+    x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^Time\/Date[[:space:]]*\([A-Z]\)/\1/p'
+done | sort -u)
+[ "$(echo "$stamps" | wc -l)" -eq 1 ] || fail "the programs and DLLs carry more than one build time: $(echo $stamps | paste -sd';')"
+stamp_seconds=$(TZ=UTC date -d "$stamps" +%s)
+zip_seconds=$(TZ=UTC date -d "$(echo "$dates" | sed 's/^\(....\)\(..\)\(..\)\.\(..\)\(..\)\(..\)$/\1-\2-\3 \4:\5:\6/')" +%s)
+[ $((zip_seconds - stamp_seconds)) -ge 0 ] && [ $((zip_seconds - stamp_seconds)) -le 1 ] ||
+    fail "the zip's date ($dates) is not the programs' build time ($stamps)"
 
 # Windows' own DLLs, as the programs and SDL import them; anything else must
 # be in the zip.
