@@ -68,18 +68,20 @@ if [ "$status" -ne 0 ]; then
     ./scripts/install-deps.sh test
 fi
 
-step "the page in Chromium, Firefox and WebKitGTK, beside the rest (build-web/test/web_test.log)"
-mkdir -p build-web/test
-setsid web/test/web_test.sh >build-web/test/web_test.log 2>&1 &
-web=$!
-
-step "waiting for the sanitizer builds"
+# What is left of the builds first: niced, they would wait for the page's
+# test, and the ASan+UBSan ctest, the longer, for them.
+step "the rest of the sanitizer builds"
 if ! wait "$builds"; then
     tail -n 30 build/sanitizer-builds.log >&2
     echo "test.sh: a sanitizer build failed; its whole output is in build/sanitizer-builds.log" >&2
     exit 1
 fi
 builds=""
+
+step "the page in Chromium, Firefox and WebKitGTK, beside the rest (build-web/test/web_test.log)"
+mkdir -p build-web/test
+setsid web/test/web_test.sh >build-web/test/web_test.log 2>&1 &
+web=$!
 step "the ASan+UBSan build's tests"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
