@@ -18,7 +18,9 @@
 # click; the page's console lines (the frames a second per order, the audio
 # context's clocks) are reported after the figures; the sound then plays
 # the whole demo by default (150 s), and the time from the click to the song's
-# first sound and the page's own frame rate per order are reported too. --site
+# first sound, the page's own frame rate per order, and how much later than the
+# page takes it each beat's first frame was grabbed (tools/syncmeter/
+# beat_frames.py: the picture's share of the offset) are reported too. --site
 # is the folder served (default: the page's site folder in build-web/).
 # --demo measures another build's program (its data files are taken from
 # --build); a Windows one (PROGRAM.exe, from the unpacked release of
@@ -36,7 +38,7 @@ browser=0
 site=""
 seconds=""
 engine=chromium
-usage() { sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; }
 needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -249,5 +251,8 @@ fi
 echo "sync-meter: $server: $(server_pactl info | grep -m 1 'Server Name' | cut -d: -f2- | sed 's/^ *//')" >&2
 "$python" "$root/tools/syncmeter/sync_offsets.py" "$work/recording.nut" "$split" "$work/render.wav" "${extra[@]}"
 status=$?
-[ "$browser" -eq 1 ] && sed 's/^/page: /' "$work/page.txt"
+if [ "$browser" -eq 1 ]; then
+    "$python" "$root/tools/syncmeter/beat_frames.py" "$work/recording.nut" "$work/page.txt" "$split"
+    sed 's/^/page: /' "$work/page.txt"
+fi
 exit "$status"
