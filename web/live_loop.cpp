@@ -66,7 +66,13 @@ int32_t heard_position() {
 // (after the audio callbacks, on a busy page) from moving the estimate. The
 // browser's output timestamp, which dates the sound, is not equally late on
 // every sound server; two refreshes lie between what PulseAudio and PipeWire
-// give (docs/sync.md has the sync meter's figures). "Lately" is short: where
+// give (docs/sync.md has the sync meter's figures). Measured from outside,
+// Chromium's frames reach the screen a refresh later than that, about 50 ms
+// after their animation frame began, and its sound is heard about as much
+// (17 to 26 ms) later than its output timestamp says, so the two cancel;
+// Firefox's and WebKitGTK's frames come 2 and 8 ms later than the two
+// refreshes, which the latency their sound is given takes in
+// (web/web_audio.cpp, docs/browsers.md). "Lately" is short: where
 // a slow scene gives way to a quick one, the slow frames' long delays would
 // otherwise keep the quick frames' pictures ahead of the sound for a second
 // and more. A frame then stays on the screen until the next, so it

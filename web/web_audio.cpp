@@ -85,13 +85,15 @@ EM_JS(double, js_audio_next_start, (), {
 //
 // The latency is the context's own (outputLatency, or baseLatency where that
 // is 0), but never less than the least its engine's sound takes to be heard,
-// measured from outside on PulseAudio and PipeWire alike: no clock of
+// measured from outside on PulseAudio and PipeWire alike, since no clock of
 // Firefox's or WebKitGTK's counts the whole of it. Firefox's outputLatency
-// (25 to 46 ms, less on PipeWire) leaves out a share that makes its sound
-// heard about 58 ms after it is due on both servers; WebKitGTK reports no
-// output latency at all (0, and a baseLatency of 2.9 ms) while its sound is
-// heard about 88 ms after it is due. An engine not named is taken at its
-// word.
+// (24 to 46 ms from run to run, less on PipeWire) leaves out a share: its
+// sound is heard 53 to 65 ms after it is due on both servers. WebKitGTK
+// reports no output latency at all (0, and a baseLatency of 2.9 ms), while
+// its sound is heard about 96 ms after it is due. Each figure is that less
+// what the engine's frames take beyond the two refreshes the frame loop
+// counts (web/live_loop.cpp: about 2 ms in Firefox, 8 in WebKitGTK), so that
+// the picture meets the sound. An engine not named is taken at its word.
 //
 // Each answer also gives the moment the context's clock reads 0 as heard,
 // which is the same for every call while the output runs; the clocks it comes
