@@ -222,7 +222,7 @@ underruns() { grep -c "Implicit underrun of" "$work/server/server.log"; }
 demo_process() {
     local p name
     for p in /proc/[0-9]*; do
-        read -r name <"$p/comm" 2>/dev/null || continue
+        read -r name 2>/dev/null <"$p/comm" || continue
         [ "$name" = glimmerfall.exe ] && [ "$(readlink "$p/cwd")" = "$1" ] && echo "${p#/proc/}"
     done
 }
@@ -249,7 +249,7 @@ raise_sound() {
     while [ "$SECONDS" -lt "$end" ]; do
         if [ "$server_raised" -eq 0 ]; then
             for p in /proc/[0-9]*; do
-                read -r name <"$p/comm" 2>/dev/null || continue
+                read -r name 2>/dev/null <"$p/comm" || continue
                 [ "$name" = wineserver ] && [[ "$(readlink "$p/cwd")" == *"$server_cwd" ]] &&
                     chrt -r -p 5 "${p#/proc/}" >/dev/null 2>&1 && server_raised=1
             done
@@ -263,7 +263,7 @@ raise_sound() {
                 continue
             fi
             named+="$id "
-            read -r name <"$task/comm" 2>/dev/null || continue
+            read -r name 2>/dev/null <"$task/comm" || continue
             if [ "$id" = "$process" ] || [[ "$name" == llvmpipe* ]]; then
                 renice -n 19 -p "$id" >/dev/null 2>&1
             else
