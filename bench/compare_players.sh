@@ -141,7 +141,7 @@ commit_of() {
     echo "$id"
 }
 # The tree the build was configured from (its cache says), else this one.
-source_tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+source_tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 measured=$(commit_of "${source_tree:-$root}")
 
 before_name=$before

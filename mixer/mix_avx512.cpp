@@ -35,11 +35,12 @@
 // (none of them is read), and the rest of the block goes to the reference loop
 // itself (voice_loop.h); both add into a block of sums in memory, which joins
 // the registers' sums at the block's end. A block of a looping voice that
-// crosses its loop's end is mixed in registers all the same (add_across_loop).
-// A voice the shuffle cannot play (a step beyond 127/32 byte, a backwards
-// one, one with fraction bits below the 24 a lane keeps, or a gain beyond
-// 2048) goes to the reference loop every block, and so do a wide step's
-// blocks that are not fast.
+// crosses its loop's end is mixed in registers all the same (add_across_loop,
+// and samples_across_loop_wide for a wide step). A voice the shuffle cannot play
+// (a step beyond 127/32 byte, a backwards one, one with fraction bits below
+// the 24 a lane keeps, or a gain beyond 2048) goes to the reference loop
+// every block, and so do a wide step's blocks that are neither fast nor a
+// loop's.
 #include "mixer/mix_avx512.h"
 
 #include <algorithm>
@@ -53,10 +54,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns, wrongly, of uninitialised values inside its own AVX-512
-// headers (the placeholders its intrinsics start from); GCC 13 no longer does.
+// headers (the placeholders its intrinsics start from, "maybe" or not as the
+// inlining goes); GCC 13 no longer does.
 // Clang has no such warning.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 #define GLIM_MIX_AVX512 1
@@ -84,6 +87,8 @@ constexpr int SELECT = 0xD8;                            // vpternlogd of a, b, c
 constexpr uint64_t HIGH_BYTES = 0xAAAAAAAAAAAAAAAAull;  // of each 16-bit word
 constexpr int LANE_WHOLE = 24;                          // a lane's whole bytes, above its fraction
 constexpr uint64_t ONE_BYTE = 1ull << 32;               // a 32.32 step of one byte
+constexpr uint32_t LANE_FRACTION = (1u << LANE_WHOLE) - 1;  // a lane's fraction bits
+constexpr uint32_t WIDE_RECIPROCAL_BELOW = 128;            // see loop_phase_wide
 // The shortest loop crossed in registers: a MOD loop of more than one word is
 // at least 4 bytes; shorter ones (only a bank filled by hand has them) cross
 // too often for the crossing blocks to gain anything.
@@ -106,22 +111,46 @@ struct alignas(64) Run {
     int32_t gain;
     bool shuffles;  // the shuffle can play the voice at all
     bool wide;      // a step beyond MAX_STEP, up to WIDE_MAX_STEP: fast blocks from two windows
-    // A loop the blocks cross in registers (see add_across_loop); only
-    // with `across` set are the fields below taken.
+    // A loop the blocks cross in registers (see add_across_loop, and for a
+    // wide step samples_across_loop_wide); only with one of them set are the
+    // fields below taken.
     bool across;
+    bool across_wide;
     uint32_t loop_start;
     uint32_t loop_end;
     uint32_t loop_length;
     __m512i loop_body;         // the bytes from loop_start + 1 on, the loop's own only
-    __m512i loop_phase;        // byte k: k modulo loop_length
-    uint32_t loop_reciprocal;  // 2^16 / loop_length rounded up; 0 for a loop of a window or more
+    // Byte k: k modulo loop_length, for k from 0 to 2 x WINDOW - 1 in two
+    // registers one after the other (the second only for a loop of a window
+    // or less), so that a window-long load from any byte k of the first has
+    // the phases of k on.
+    __m512i loop_phase;
+    __m512i loop_phase_next;
+    // For a wide step only (add_across_loop_wide):
+    __m512i loop_body_high;     // the loop's next 64 bytes after loop_body's, its own only
+    uint32_t wide_reciprocal;   // 2^16 / loop_length rounded up; 0 for a loop of 128 bytes or more
+    // One pass through the loop from loop_start + 1 with the lane fraction f
+    // (a wide step is more than a byte, so only two counts are possible):
+    // `pass_reads` reads for f up to `pass_cut`, one fewer above it, and the
+    // read after them is f plus `pass_long` or `pass_short` (lane units).
+    uint32_t pass_reads;
+    uint64_t pass_cut;
+    uint64_t pass_long;
+    uint64_t pass_short;
 };
 
-// k modulo the loop's length, for k below WINDOW: the quotient from the
-// rounded-up reciprocal is exact there (its error stays below 64 / 2^16, less
-// than the 1 / loop_length a quotient's fraction keeps from the next whole).
+// k modulo the loop's length, for k below WINDOW: byte k of the table the
+// blocks pick the unrolled loop with, one load where the next block's
+// position waits for it.
 inline uint64_t loop_phase_of(const Run& run, uint64_t k) {
-    return k - ((k * run.loop_reciprocal) >> 16) * run.loop_length;
+    return reinterpret_cast<const uint8_t*>(&run.loop_phase)[k];
+}
+
+// The same for k below 2 x WINDOW, as a wide step's blocks read: with
+// loop_length below 128 the reciprocal's error stays below 128 / 2^16 =
+// 1/512, still less than 1 / loop_length; a longer loop needs no division.
+inline uint64_t loop_phase_wide(const Run& run, uint64_t k) {
+    return k - ((k * run.wide_reciprocal) >> 16) * run.loop_length;
 }
 
 // What follows from the voice's step, again after a one-shot end sets it to 0.
@@ -146,19 +175,34 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_step(Run& run) {
         run.fast_below = std::min(run.last_plain - run.block_step, end_of_byte(run.length - window)) + 1;
 }
 
-// Each word k modulo `length`, from the reciprocal (see loop_phase_of).
+// Each word k modulo `length`, from the reciprocal (see loop_phase_wide).
 __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i words_modulo(__m512i k,
                                                                                        __m512i reciprocal,
                                                                                        __m512i length) {
     return _mm512_sub_epi16(k, _mm512_mullo_epi16(_mm512_mulhi_epu16(k, reciprocal), length));
 }
 
+// Byte i: k + i modulo `length`, for i below WINDOW (see take_loop).
+__attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline __m512i phases_from(uint32_t k,
+                                                                                      __m512i reciprocal,
+                                                                                      __m512i length) {
+    const __m512i low = _mm512_add_epi16(
+        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                         8, 7, 6, 5, 4, 3, 2, 1, 0),
+        _mm512_set1_epi16(static_cast<short>(k)));
+    const __m512i high = _mm512_add_epi16(low, _mm512_set1_epi16(32));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(low, reciprocal, length))),
+                              _mm512_cvtepi16_epi8(words_modulo(high, reciprocal, length)), 1);
+}
+
 // What a looping voice's blocks need to cross its loop's end in registers.
 __attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
     const Voice& voice = *run.voice;
-    run.across = run.shuffles && voice.loop != 0 && voice.loop_end > voice.loop_start &&
-                 voice.loop_end - voice.loop_start >= SHORTEST_ACROSS;
-    if (!run.across) return;
+    const bool crossable = voice.loop != 0 && voice.loop_end > voice.loop_start &&
+                           voice.loop_end - voice.loop_start >= SHORTEST_ACROSS;
+    run.across = run.shuffles && crossable;
+    run.across_wide = run.wide && crossable;
+    if (!run.across && !run.across_wide) return;
     run.loop_start = voice.loop_start;
     run.loop_end = voice.loop_end;
     run.loop_length = voice.loop_end - voice.loop_start;
@@ -167,17 +211,32 @@ __attribute__((target(GLIM_AVX512_TARGET))) void take_loop(Run& run) {
     const uint32_t restart = std::min(voice.loop_start + 1, run.length);
     const uint32_t inside = std::min({run.length - restart, run.loop_length, WINDOW});
     run.loop_body = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + restart);
-    // k modulo the length, for every k of a window at once: this runs for
-    // every looping voice of every call.
-    run.loop_reciprocal = run.loop_length < WINDOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
-    const __m512i k_low = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i k_high = _mm512_add_epi16(k_low, _mm512_set1_epi16(32));
-    const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(run.loop_reciprocal));
+    // k modulo the length, for every k of two windows at once: this runs for
+    // every looping voice of every call. The quotient from the rounded-up
+    // reciprocal is exact for k below 2 x WINDOW (its error stays below
+    // 128 / 2^16, less than the 1 / loop_length a quotient's fraction keeps
+    // from the next whole); a longer loop needs no division below WINDOW.
+    const uint32_t reciprocal_of = run.loop_length <= WINDOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
+    const __m512i reciprocal = _mm512_set1_epi16(static_cast<short>(reciprocal_of));
     const __m512i length = _mm512_set1_epi16(static_cast<short>(std::min(run.loop_length, WINDOW)));
-    run.loop_phase = _mm512_inserti64x4(
-        _mm512_castsi256_si512(_mm512_cvtepi16_epi8(words_modulo(k_low, reciprocal, length))),
-        _mm512_cvtepi16_epi8(words_modulo(k_high, reciprocal, length)), 1);
+    run.loop_phase = phases_from(0, reciprocal, length);
+    if (run.loop_length <= WINDOW) run.loop_phase_next = phases_from(WINDOW, reciprocal, length);
+    if (!run.wide) return;
+    const uint32_t body = std::min(run.length - restart, run.loop_length);
+    const uint32_t body_high = body > WINDOW ? std::min(body - WINDOW, WINDOW) : 0;
+    run.loop_body_high =
+        _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, body_high), run.data + (body_high != 0 ? restart + WINDOW : 0));
+    run.wide_reciprocal =
+        run.loop_length < WIDE_RECIPROCAL_BELOW ? (65536 + run.loop_length - 1) / run.loop_length : 0;
+    // Reads from the loop's first byte: f + m x lane step for m = 0.. while
+    // below the loop's length; the count is (last - f) / lane step + 1, with
+    // last the loop's last lane position, and f below one byte.
+    const uint64_t lane_step = run.step >> FRAC_CUT;
+    const uint64_t last = (uint64_t{run.loop_length} << LANE_WHOLE) - 1;
+    run.pass_reads = static_cast<uint32_t>(std::min<uint64_t>(last / lane_step + 1, 2 * BLOCK));
+    run.pass_cut = last - (run.pass_reads - 1) * lane_step;
+    run.pass_long = run.pass_reads * lane_step;
+    run.pass_short = (run.pass_reads - 1) * lane_step;
 }
 
 __attribute__((target(GLIM_AVX512_TARGET))) void take_voice(Run& run, Voice& voice, int32_t gain) {
@@ -295,18 +354,27 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
     const auto whole = static_cast<uint32_t>(run.position >> 32);
     // The window's last byte before the unrolled loop.
     const uint32_t to_end = std::min(run.loop_end - whole, WINDOW - 1);
-    const uint32_t inside = whole < run.length ? std::min(run.length - whole, WINDOW) : 0;
-    const __m512i straight =
-        _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + std::min(whole, run.length));
     const __m512i bytes = _mm512_setr_epi32(
         0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C, 0x13121110, 0x17161514, 0x1B1A1918, 0x1F1E1D1C,
         0x23222120, 0x27262524, 0x2B2A2928, 0x2F2E2D2C, 0x33323130, 0x37363534, 0x3B3A3938, 0x3F3E3D3C);
-    // Byte i past to_end: loop byte (i - to_end - 1) modulo the loop's length,
-    // from the second table of the two-table permute.
-    const __m512i phase = _mm512_permutexvar_epi8(
-        _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))), run.loop_phase);
-    const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
-    __m512i index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, _mm512_set1_epi8(64)));
+    const __m512i second_table = _mm512_set1_epi8(64);
+    __m512i straight = run.loop_body;
+    __m512i index;
+    if (run.loop_length <= WINDOW && whole > run.loop_start) {
+        // Inside a loop the loop's own bytes hold: the window is the loop's
+        // bytes from the position's phase on, over and over.
+        const auto* const phases = reinterpret_cast<const uint8_t*>(&run.loop_phase);
+        index = _mm512_or_si512(_mm512_loadu_si512(phases + (whole - run.loop_start - 1)), second_table);
+    } else {
+        const uint32_t inside = whole < run.length ? std::min(run.length - whole, WINDOW) : 0;
+        straight = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), run.data + std::min(whole, run.length));
+        // Byte i past to_end: loop byte (i - to_end - 1) modulo the loop's
+        // length, from the second table of the two-table permute.
+        const __m512i phase = _mm512_permutexvar_epi8(
+            _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(to_end + 1))), run.loop_phase);
+        const __mmask64 looped = ~_bzhi_u64(~0ull, to_end + 1);
+        index = _mm512_mask_blend_epi8(looped, bytes, _mm512_or_si512(phase, second_table));
+    }
 
     const Lanes at = lanes(run);
     const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
@@ -339,6 +407,84 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_acros
     uint64_t in_sample = read;
     if (read > run.loop_end) in_sample = run.loop_start + 1 + loop_phase_of(run, read - run.loop_end - 1);
     run.position = in_sample << 32 | static_cast<uint32_t>(moved);
+}
+
+// As add_across_loop, for a wide step, whose 32 reads lie within 128 bytes of
+// the position's byte: a crossing may land up to four bytes past loop_end
+// (the reference still goes to loop_start + 1), and the reads run on from
+// loop_start + 1 with the fraction kept. The offsets are worked out as for a
+// fast block, then every sample from a crossing on is taken back by the
+// bytes that crossing skipped. The first crossing is found among the offsets
+// at once; each later one follows from the fraction the last left (a pass
+// through the loop holds one of two counts of reads), a few instructions in
+// a general register. Then a read at or below the straight part's end
+// (to_end) picks from the bytes from the position on, and one past it from
+// the loop's bytes, at its distance from to_end + 1 modulo the loop's
+// length.
+//
+// Out of line, unlike the other blocks: inlined three times over it would
+// crowd the registers of every block of the narrow steps. It returns the
+// block's samples, as the words pick_lanes gives them.
+__attribute__((target(GLIM_AVX512_TARGET), noinline)) __m512i samples_across_loop_wide(Run& run,
+                                                                                       int32_t count) {
+    const auto whole = static_cast<uint32_t>(run.position >> 32);
+    const uint32_t to_end = std::min(run.loop_end - whole, WIDE_WINDOW - 1);
+    const uint32_t inside = whole < run.length ? std::min(run.length - whole, WIDE_WINDOW) : 0;
+    const int8_t* const at = run.data + std::min(whole, run.length);
+    const __m512i straight_low = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside), at);
+    const uint32_t inside_high = inside > WINDOW ? inside - WINDOW : 0;
+    const __m512i straight_high =
+        _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, inside_high), inside_high != 0 ? at + WINDOW : at);
+
+    Lanes offsets = lanes(run);
+    const uint32_t kept = _bzhi_u32(~0u, static_cast<uint32_t>(count));
+    const __m512i beyond = _mm512_set1_epi32(static_cast<int32_t>(to_end << LANE_WHOLE | LANE_FRACTION));
+    const uint32_t crossed = (static_cast<uint32_t>(_mm512_cmpgt_epu32_mask(offsets.first, beyond)) |
+                              static_cast<uint32_t>(_mm512_cmpgt_epu32_mask(offsets.other, beyond)) << 16) &
+                             kept;
+    uint64_t back = 0;  // bytes the block's last read was taken back
+    if (crossed != 0) {
+        const uint64_t lane_step = run.step >> FRAC_CUT;
+        auto j = static_cast<uint32_t>(__builtin_ctz(crossed));
+        // The crossing read, from the window's first byte; the pass after it
+        // starts from the loop's first byte with this fraction.
+        uint64_t read = lane_fraction(run) + (j + 1) * lane_step;
+        uint64_t skip = (read >> LANE_WHOLE) - to_end - 1;
+        uint64_t fraction = read & LANE_FRACTION;
+        for (;;) {
+            // Samples j on read `skip` bytes further back (j below 32, so the
+            // shifts keep their lanes).
+            const uint32_t later = ~_bzhi_u32(~0u, j);
+            const __m512i taken = _mm512_set1_epi32(static_cast<int32_t>(skip << LANE_WHOLE));
+            offsets.first = _mm512_mask_sub_epi32(offsets.first, static_cast<__mmask16>(later), offsets.first, taken);
+            offsets.other =
+                _mm512_mask_sub_epi32(offsets.other, static_cast<__mmask16>(later >> 16), offsets.other, taken);
+            back += skip;
+            const bool short_pass = fraction > run.pass_cut;
+            j += run.pass_reads - (short_pass ? 1 : 0);
+            if (j >= static_cast<uint32_t>(count)) break;
+            read = fraction + (short_pass ? run.pass_short : run.pass_long);
+            skip = (read >> LANE_WHOLE) - run.loop_length;
+            fraction = read & LANE_FRACTION;
+        }
+    }
+    // Whole bytes in the words' high bytes, the fraction's top bits below.
+    const __m512i words = picks(offsets);
+    const __m512i straight = _mm512_maskz_permutex2var_epi8(HIGH_BYTES, straight_low, words, straight_high);
+    const __mmask32 looped =
+        _mm512_cmpgt_epu16_mask(words, _mm512_set1_epi16(static_cast<short>(to_end << 8 | 0xFF)));
+    const __m512i past = _mm512_subs_epu16(_mm512_srli_epi16(words, 8), _mm512_set1_epi16(static_cast<short>(to_end + 1)));
+    const __m512i phase =
+        words_modulo(past, _mm512_set1_epi16(static_cast<short>(run.wide_reciprocal)),
+                     _mm512_set1_epi16(static_cast<short>(std::min(run.loop_length, WIDE_WINDOW))));
+    const __m512i looping = _mm512_maskz_permutex2var_epi8(HIGH_BYTES, run.loop_body, _mm512_slli_epi16(phase, 8),
+                                                           run.loop_body_high);
+    const uint64_t moved = run.position + static_cast<uint64_t>(count) * run.step;
+    const uint64_t read = (moved >> 32) - back;  // in the unrolled window
+    uint64_t in_sample = read;
+    if (read > run.loop_end) in_sample = run.loop_start + 1 + loop_phase_wide(run, read - run.loop_end - 1);
+    run.position = in_sample << 32 | static_cast<uint32_t>(moved);
+    return _mm512_mask_blend_epi16(looped, straight, looping);
 }
 
 // The careful block of `count` samples from the run's position: its products
@@ -426,6 +572,10 @@ __attribute__((target(GLIM_AVX512_TARGET), always_inline)) inline void add_block
         run.position += Whole ? run.block_step : static_cast<uint64_t>(count) * run.step;
     } else if (run.across && (run.position >> 32) <= run.loop_end) {
         add_across_loop(run, count, first, other);
+    } else if (run.across_wide && (run.position >> 32) <= run.loop_end) {
+        const __m512i samples = samples_across_loop_wide(run, count);
+        first = _mm512_dpwssd_epi32(first, samples, run.gains_first);
+        other = _mm512_dpwssd_epi32(other, samples, run.gains_other);
     } else {
         if (!careful) careful_sums.fill(0);
         careful = true;

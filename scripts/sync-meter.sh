@@ -5,6 +5,7 @@
 #
 #   scripts/sync-meter.sh [--server pulseaudio|pipewire] [--browser] [--engine E]
 #                         [--site DIR] [--demo PROGRAM] [--build DIR] [--seconds N] [--keep DIR]
+#                         [--check "FLASHCLICK ARGUMENTS"]
 #
 # Runs on a private X server and a private sound server (tests/with-display.sh,
 # tests/sound-server/private-server.sh). First flashclick calibrates the chain
@@ -23,7 +24,11 @@
 # --demo measures another build's program (its data files are taken from
 # --build); a Windows one (PROGRAM.exe, from the unpacked release of
 # scripts/windows-build.sh, with its DLLs beside it) runs under Wine, with a
-# prefix of the meter's own. --keep DIR keeps the recordings.
+# prefix of the meter's own. --keep DIR keeps the recordings. --check checks
+# the meter itself: flashclick plays again in the demo's place, with the
+# arguments given (a known offset, --shift 30; a frame loop's pace, --frame-ms
+# 17; a stream like the demo's, --latency-ms 46), and its flashes less the
+# chain are reported: the meter is right when it reads the shift.
 # Installs what it needs and the project's install script does not: the
 # libpulse headers for flashclick, and PipeWire with its PulseAudio server.
 set -u
@@ -36,7 +41,9 @@ browser=0
 site=""
 seconds=""
 engine=chromium
-usage() { sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; }
+check=""
+checking=0
+usage() { sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; }
 needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -48,6 +55,7 @@ while [ $# -gt 0 ]; do
     --seconds) needs "$@"; seconds=$2; shift 2 ;;
     --browser) browser=1; shift ;;
     --engine) needs "$@"; engine=$2; shift 2 ;;
+    --check) needs "$@"; check=$2; checking=1; shift 2 ;;
     --inside) inside=1; shift ;;
     --help | -h) usage; exit 0 ;;
     *) echo "sync-meter: unknown argument $1 (try --help)" >&2; exit 1 ;;
@@ -82,11 +90,13 @@ if [ -z "${inside:-}" ]; then
     if [ "$browser" -eq 1 ]; then
         [ -f "$site/index.html" ] || { echo "sync-meter: $site: no page there (build it with ./web.sh --build)" >&2; exit 1; }
     fi
+    check_option=()
+    [ "$checking" -eq 1 ] && check_option=(--check "$check")
     # A 640 x 480 screen: the page, full screen, covers exactly the place of
     # flashclick's window and the demo's.
     exec "$root/tests/with-display.sh" --screen 640x480 "$0" --inside --server "$server" --demo "$demo" \
         --build "$build" --seconds "$seconds" --site "$site" --engine "$engine" ${keep:+--keep "$keep"} \
-        $([ "$browser" -eq 1 ] && echo --browser)
+        $([ "$browser" -eq 1 ] && echo --browser) ${check_option[@]+"${check_option[@]}"}
 fi
 
 # shellcheck source=../tests/sound-server/private-server.sh
@@ -170,7 +180,16 @@ wait "${pids[0]}" || die "flashclick: $(tail -n 1 "$work/calibration.log")"
 stream_playing() { [ -n "$(server_pactl list short sink-inputs 2>/dev/null)" ]; }
 
 extra=()
-if [ "$browser" -eq 0 ]; then
+if [ "$checking" -eq 1 ]; then
+    echo "sync-meter: $server: the check, flashclick $check" >&2
+    split=$(date +%s.%N)
+    # shellcheck disable=SC2086 # the arguments, word by word
+    (cd "$work/calibration" && exec "$build/flashclick" --flashes 36 $check >"$work/check.log" 2>&1) &
+    pids+=($!)
+    wait "${pids[-1]}" || die "flashclick $check: $(tail -n 1 "$work/check.log")"
+    extra=(--check)
+    seconds=0
+elif [ "$browser" -eq 0 ]; then
     echo "sync-meter: $server: the demo ($demo), $seconds s" >&2
     split=$(date +%s.%N)
     if [ "$windows" -eq 1 ]; then

@@ -22,27 +22,30 @@ constexpr int64_t US_PER_SECOND = 1000000;
 constexpr const char* LATENCY_VARIABLE = "GLIMMERFALL_AUDIO_LATENCY_MS";
 
 // How much of a buffer plays between a callback's start and its first sample
-// being heard, in halves of a buffer, by the SDL audio driver's name. SDL's
-// PulseAudio stream (what PipeWire's PulseAudio server gets too) holds one
-// buffer in all and asks for the next when about half of it has played, so
-// half a buffer is still to be heard when a callback starts.
+// being heard, in quarters of a buffer, by the SDL audio driver's name. SDL's
+// PulseAudio stream (what PipeWire's PulseAudio server gets too) asks for one
+// buffer's latency in all, which the server splits in four: a quarter for its
+// sink's own queue and three for the stream's, refilled whenever a quarter
+// has played; so when a callback starts about two quarters are queued in the
+// stream and one in the sink, three quarters of a buffer before its first
+// sample is heard.
 // SDL's Windows output, "wasapi", plays a period (10 ms) at a time from the
 // buffers the callback fills, and asks for the next buffer when the one before
 // has run out but for less than a period: what is still to be heard then is
-// the device's own queue of a period or two, about half a buffer too.
+// the device's own queue of a period or two, about half a buffer.
 // Other drivers are taken to queue a whole buffer before the one being filled.
 struct DriverLatency {
     const char* driver;
-    int64_t halves;
+    int64_t quarters;
 };
-constexpr DriverLatency DRIVER_LATENCY[] = {{"pulseaudio", 1}, {"wasapi", 1}};
-constexpr int64_t OTHER_DRIVER_HALVES = 2;
+constexpr DriverLatency DRIVER_LATENCY[] = {{"pulseaudio", 3}, {"wasapi", 2}};
+constexpr int64_t OTHER_DRIVER_QUARTERS = 4;
 
-int64_t halves_for(const char* driver) {
+int64_t quarters_for(const char* driver) {
     for (const DriverLatency& d : DRIVER_LATENCY) {
-        if (driver != nullptr && std::strcmp(driver, d.driver) == 0) return d.halves;
+        if (driver != nullptr && std::strcmp(driver, d.driver) == 0) return d.quarters;
     }
-    return OTHER_DRIVER_HALVES;
+    return OTHER_DRIVER_QUARTERS;
 }
 
 // Written by the audio thread only. Every value is an atomic: a reader may
@@ -148,7 +151,7 @@ void snd_audible_estimate(int32_t buffer_length, const char* driver) {
     int64_t extra_ms = 0;
     if (const char* text = std::getenv(LATENCY_VARIABLE)) extra_ms = std::strtol(text, nullptr, 10);
     snd_audible_latency_us =
-        halves_for(driver) * buffer_length * US_PER_SECOND / (2 * int64_t{audible_rate}) + extra_ms * 1000;
+        quarters_for(driver) * buffer_length * US_PER_SECOND / (4 * int64_t{audible_rate}) + extra_ms * 1000;
 }
 
 void snd_audible_begin_buffer() { called_us = snd_now_us(); }

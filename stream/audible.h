@@ -17,8 +17,9 @@
 int64_t snd_now_us();
 
 // The estimated time from the start of a callback to the first of its samples
-// being heard: what the audio driver keeps queued before it (half a buffer
-// for SDL's "pulseaudio", a whole one for others) plus
+// being heard: what the audio driver keeps queued before it (three quarters
+// of a buffer for SDL's "pulseaudio", half for "wasapi", a whole one for
+// others) plus
 // GLIMMERFALL_AUDIO_LATENCY_MS, read by snd_audible_estimate.
 extern int64_t snd_audible_latency_us;
 

@@ -186,6 +186,33 @@ TEST(PlainMonoMixesSweep, GiveTheReferenceBytesForRandomVoices) {
     }
 }
 
+// Chip loops of 4 to 140 bytes at the steps that read from two windows
+// (63/32 to 127/32 byte), some reaching past the sample's end, from positions
+// before, inside and at the end of the loop: every block crosses the loop's
+// end, many times over for the short ones, landing one to four bytes past it.
+TEST(PlainMonoMixesSweep, GiveTheReferenceBytesForShortLoopsAtWideSteps) {
+    RandomVoices random(11);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::unique_ptr<Sample>> samples;
+        std::vector<Voice> voices;
+        const uint32_t count = 1 + random.next(6);
+        for (uint32_t v = 0; v < count; ++v) {
+            const uint32_t loop_length = 4 + random.next(137);
+            const uint32_t loop_start = random.next(300);
+            const uint32_t loop_end = loop_start + loop_length;
+            const uint32_t length = random.next(5) == 0 ? loop_end - random.next(loop_length) : loop_end;
+            const uint64_t position = uint64_t{random.next(loop_end + 1)} << 32 | (random.next(1u << 24) << 8);
+            const uint64_t step = STEP_WIDE + 0x100 + (uint64_t{random.next(1u << 25)} << 8);
+            samples.push_back(std::make_unique<Sample>(length));
+            Voice voice = make_voice({"", length, loop_start, loop_end, position, step, 0}, samples.back()->data());
+            voice.volume = static_cast<int32_t>(1 + random.next(64));
+            voices.push_back(voice);
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << count << " voices");
+        expect_builds_same(voices, MASTER, {882, 37, 2048});
+    }
+}
+
 // The sums' edges: 32 voices of full-scale bytes (every byte -128, or 127) at
 // the largest gain summed in registers and at the next, where nothing is
 // clamped before the conversion and every output sample clips.

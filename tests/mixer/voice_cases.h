@@ -91,6 +91,15 @@ inline const VoiceCase VOICE_CASES[] = {
     {"eight_byte_loop_at_the_two_window_step", 40, 32, 40, 33 * ONE_BYTE + 0x12345600, STEP_WIDEST, 129},
     {"twelve_byte_loop_at_a_two_window_step", 60, 40, 52, 41 * ONE_BYTE, STEP_WIDEST - 0x100, 129},
     {"loop_past_the_sample_end_at_a_two_window_step", 40, 20, 52, 0, STEP_WIDE + 0x100, 129},
+    // Loops of a window and of one byte more, from inside them: the first
+    // is played from its own bytes alone, the second is not.
+    {"loop_of_one_wide_window_from_inside", 200, 100, 164, 130 * ONE_BYTE, STEP_113_22050, 129},
+    {"loop_of_a_wide_window_and_a_byte_from_inside", 200, 100, 165, 130 * ONE_BYTE, STEP_113_22050, 129},
+    // 5/2 byte through an eight-byte loop: a pass from the loop's first byte
+    // reads four bytes up to a fraction of 1/2 byte less 2^-24 and three
+    // above it, and every other crossing lands on exactly that fraction.
+    {"eight_byte_loop_crossed_on_the_fraction_a_pass_shortens_at", 40, 32, 40, 33 * ONE_BYTE + 0x7FFFFF00,
+     2 * ONE_BYTE + 0x80000000, 129},
     {"gain_past_the_registers", 1000, 0, 1000, 0, STEP_113, 2050},
 };
 

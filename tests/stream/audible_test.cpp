@@ -62,10 +62,10 @@ TEST(Audible, LatencyIsWhatTheDriverQueuesPlusTheVariable) {
     const Case cases[] = {
         {nullptr, nullptr, buffer_us},
         {"alsa", nullptr, buffer_us},
-        {"pulseaudio", nullptr, int64_t{N} * 1000000 / (2 * RATE)},
+        {"pulseaudio", nullptr, int64_t{N} * 3 * 1000000 / (4 * RATE)},
         {"wasapi", nullptr, int64_t{N} * 1000000 / (2 * RATE)},
         {"alsa", "120", buffer_us + 120000},
-        {"pulseaudio", "-20", int64_t{N} * 1000000 / (2 * RATE) - 20000},
+        {"pulseaudio", "-20", int64_t{N} * 3 * 1000000 / (4 * RATE) - 20000},
     };
     for (const Case& c : cases) {
         if (c.variable != nullptr) {

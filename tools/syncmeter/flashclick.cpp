@@ -10,6 +10,11 @@
 // The flash falls on the demo's own curve, at twice its height (so it starts
 // at white): cos(e * pi / 100 - 0.2) at e ms after its start, drawn afresh
 // every frame, so the meter dates both the same way.
+//
+// --shift and --frame-ms make a test signal of known offset for the meter
+// itself: each flash starts that many ms after its click, drawn in frames of
+// a fixed pace as a program with a frame loop draws (the demo's 60 a second,
+// say); measured in the demo's place, the meter must read the shift.
 #include <SDL.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -32,15 +37,25 @@ constexpr int CHUNK = 220;          // 5 ms of samples per write: a short queue
 constexpr int CLICK_SAMPLES = 441;  // 10 ms of full-scale square wave
 constexpr int PERIOD_MS = 500;
 constexpr double PI_OVER_100 = 0.031415926535897934;
+constexpr int SETTLE_MS = 2500;    // the grab and the recording settle before the first click
+constexpr int MAX_SHIFT_MS = 200;
+constexpr int MAX_FRAME_MS = 100;
+constexpr uint32_t SHORT_QUEUE_BYTES = CHUNK * 2 * 2;  // two writes' worth, 10 ms
 constexpr const char* CAPTION = "Glimmerfall sync check";
 
 const char* const USAGE =
-    "usage: flashclick [--flashes N] [--monitor SOURCE]\n"
+    "usage: flashclick [--flashes N] [--monitor SOURCE] [--shift MS] [--frame-ms MS]\n"
+    "                  [--latency-ms MS]\n"
     "\n"
     "Opens a 640 x 480 window and, about twice a second, shows a white flash at\n"
     "the instant a click arrives on SOURCE (default glimmer.monitor), the\n"
     "monitor of the sink it plays to on the PulseAudio server (PULSE_SERVER),\n"
-    "N times (default 40), then exits. The sync meter calibrates itself on it.\n";
+    "N times (default 40), then exits. The sync meter calibrates itself on it.\n"
+    "--shift starts each flash MS ms (0 to 200) after its click instead, and\n"
+    "--frame-ms draws a frame every MS ms (1 to 100) instead of one after\n"
+    "another: a test signal of known offset for the meter. --latency-ms asks\n"
+    "the server for a playback latency of MS ms (10 to 500; default 10), as\n"
+    "another program's stream would (the demo's: 46).\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -114,6 +129,9 @@ void fill(SDL_Surface* screen, double level) {
 int main(int argc, char** argv) {
     int flashes = 40;
     const char* monitor_name = "glimmer.monitor";
+    int shift_ms = 0;
+    int frame_ms = 0;  // 0: frames one after another
+    int latency_ms = 0;  // 0: SHORT_QUEUE_BYTES
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, stdout);
@@ -122,6 +140,24 @@ int main(int argc, char** argv) {
             flashes = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--monitor") == 0 && i + 1 < argc) {
             monitor_name = argv[++i];
+        } else if (std::strcmp(argv[i], "--shift") == 0 && i + 1 < argc) {
+            shift_ms = std::atoi(argv[++i]);
+            if (shift_ms < 0 || shift_ms > MAX_SHIFT_MS) {
+                std::fprintf(stderr, "flashclick: --shift: 0 to %d ms, not %s\n", MAX_SHIFT_MS, argv[i]);
+                return 1;
+            }
+        } else if (std::strcmp(argv[i], "--frame-ms") == 0 && i + 1 < argc) {
+            frame_ms = std::atoi(argv[++i]);
+            if (frame_ms < 1 || frame_ms > MAX_FRAME_MS) {
+                std::fprintf(stderr, "flashclick: --frame-ms: 1 to %d, not %s\n", MAX_FRAME_MS, argv[i]);
+                return 1;
+            }
+        } else if (std::strcmp(argv[i], "--latency-ms") == 0 && i + 1 < argc) {
+            latency_ms = std::atoi(argv[++i]);
+            if (latency_ms < 10 || latency_ms > 500) {
+                std::fprintf(stderr, "flashclick: --latency-ms: 10 to 500, not %s\n", argv[i]);
+                return 1;
+            }
         } else {
             std::fprintf(stderr, "flashclick: unknown argument %s\n", argv[i]);
             return 1;
@@ -138,7 +174,11 @@ int main(int argc, char** argv) {
     }
     SDL_WM_SetCaption(CAPTION, nullptr);
     const pa_sample_spec format = {PA_SAMPLE_S16LE, RATE, 1};
-    const pa_buffer_attr attr = {static_cast<uint32_t>(-1), CHUNK * 2 * 2, static_cast<uint32_t>(-1),
+    // The server sizes its sink's own latency by the streams' (a quarter of
+    // theirs here): the meter's chain may depend on it.
+    const uint32_t target_bytes =
+        latency_ms == 0 ? SHORT_QUEUE_BYTES : static_cast<uint32_t>(latency_ms * RATE / 1000 * 2);
+    const pa_buffer_attr attr = {static_cast<uint32_t>(-1), target_bytes, static_cast<uint32_t>(-1),
                                  static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "flashclick", PA_STREAM_PLAYBACK, nullptr, "click", &format,
@@ -161,17 +201,25 @@ int main(int argc, char** argv) {
     std::thread feeder(feed, stream);
     std::thread listener(listen, monitor);
     fill(screen, 0.0);
-    SDL_Delay(1000);  // the grab and the recording settle
+    SDL_Delay(SETTLE_MS);
     for (int k = 0; k < flashes && !done.load(); ++k) {
         click_wanted.store(true);
         int64_t at = -1;
         const int64_t give_up = now_ns() + 2000000000;  // a click lost on its way: the next one
         while ((at = flash_at_ns.exchange(-1)) < 0 && !done.load() && now_ns() < give_up) SDL_Delay(1);
         if (at < 0) continue;
+        at += int64_t{shift_ms} * 1000000;
         for (;;) {
+            if (frame_ms > 0) {
+                // A frame loop's pace, on a fixed grid of the clock (as a
+                // display's refresh), whatever the click's place in it.
+                const int64_t frame_ns = int64_t{frame_ms} * 1000000;
+                const int64_t next_frame = (now_ns() / frame_ns + 1) * frame_ns;
+                while (now_ns() < next_frame) SDL_Delay(1);
+            }
             const double e = static_cast<double>(now_ns() - at) / 1e6;
             if (e > PERIOD_MS - 100) break;
-            fill(screen, std::cos(e * PI_OVER_100 - 0.2) * (e < 56.4 ? 1.0 : 0.0));
+            fill(screen, std::cos(e * PI_OVER_100 - 0.2) * (e >= 0.0 && e < 56.4 ? 1.0 : 0.0));
             SDL_Event event;
             while (SDL_PollEvent(&event)) {
             }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Picture-minus-sound offsets from a grab of the window and the sink's monitor.
 
-usage: sync_offsets.py RECORDING.nut SPLIT RENDER.wav [--click TIME]
+usage: sync_offsets.py RECORDING.nut SPLIT RENDER.wav [--click TIME] [--check]
 
 RECORDING.nut is what sync-meter.sh recorded with one ffmpeg process: the
 window at 60 frames a second and the monitor, both stamped on the same wall
@@ -31,7 +31,9 @@ number of 512-sample blocks, the size a browser's output asks for); how many
 grabbed frames differ from the one before, per order of the song (the rate at
 which the picture changes, at most the grab's 60); and, with --click (the
 wall-clock time of the click that started a page), the time from that click
-to the song's first sound.
+to the song's first sound. With --check, what follows SPLIT is flashclick
+again (the meter's test signal of known offset): its flashes less the chain
+are reported instead of the demo's.
 """
 import argparse
 import os
@@ -59,6 +61,8 @@ MEASURED_ORDERS = (2, 4)
 LIT = 0.03          # a frame brighter than this belongs to a flash
 GRAB_PERIOD = 1 / 60  # seconds between grabbed frames
 USABLE = (0.1, 0.95)  # cos values that date a frame without ambiguity
+SETTLING = 1.0      # seconds of the recording's first stamps left out of the dating
+DATING_SPAN = 10.0  # seconds of stamps around a packet that date it
 
 
 def fail(message):
@@ -107,10 +111,12 @@ def frame_levels(path):
 def audio(path):
     """The monitor's samples and the wall-clock time of each packet's first sample.
 
-    A packet's own stamp jitters by milliseconds, and the stream does not
-    always run at the wall clock's pace (it starts slow while the server wakes
-    its sink), so each packet is dated by the median of its neighbours' stamps
-    less their place in the stream, over about a second.
+    A packet's own stamp jitters by milliseconds, so each packet is dated by
+    the median of its neighbours' stamps less their place in the stream, over
+    about ten seconds (the two clocks drift by a fraction of a millisecond in
+    that time). The first second's stamps are left out: ffmpeg's own filter of
+    the stamps is still settling then, by up to a quarter of a second, and on
+    a quiet machine it settles differently than on a busy one.
     """
     out = run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
                "packet=pts_time,duration_time", "-of", "csv=p=0", path])
@@ -119,8 +125,10 @@ def audio(path):
         fail(f"{path}: no sound recorded")
     place = np.concatenate(([0.0], np.cumsum(packets[:, 1])))[:-1]
     origin = packets[:, 0] - place
-    half = 25
-    smooth = np.array([np.median(origin[max(0, i - half):i + half + 1]) for i in range(len(origin))])
+    settled = min(int(np.searchsorted(packets[:, 0], packets[0, 0] + SETTLING)), len(origin) - 1)
+    half = int(np.searchsorted(packets[:, 0], packets[0, 0] + DATING_SPAN / 2))
+    smooth = np.array([np.median(origin[max(settled, i - half):max(settled, i - half) + 2 * half + 1])
+                       for i in range(len(origin))])
     first_samples = np.round(place * RATE).astype(np.int64)
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1",
                           "-ar", str(RATE), "-"], capture_output=True, timeout=600).stdout
@@ -275,6 +283,7 @@ def main():
     parser.add_argument("split", type=float)
     parser.add_argument("render")
     parser.add_argument("--click", type=float, help="wall-clock time of the click that started a page")
+    parser.add_argument("--check", action="store_true", help="flashclick again after SPLIT, not the demo")
     args = parser.parse_args()
     times = frame_times(args.recording)
     levels, changed = frame_levels(args.recording)
@@ -285,12 +294,26 @@ def main():
 
     clicks = click_times(when, sound, split)
     before = times < split
-    calibration_offsets = pair(flash_starts(times[before], levels[before], 1.0), clicks, 0.2) * 1000
+    calibration_flashes = flash_starts(times[before], levels[before], 1.0)
+    calibration_offsets = pair(calibration_flashes, clicks, 0.2) * 1000
     if len(calibration_offsets) < 5:
-        fail(f"{args.recording}: only {len(calibration_offsets)} of flashclick's flashes met their clicks")
+        fail(f"{args.recording}: only {len(calibration_offsets)} of flashclick's {len(calibration_flashes)} "
+             f"flashes met one of its {len(clicks)} clicks within 200 ms")
     chain = float(np.median(calibration_offsets))
     print(f"calibration: {len(calibration_offsets)} of {len(clicks)} clicks met their flash; chain "
           f"{summary(calibration_offsets)}")
+    if args.check:
+        after = ~before
+        check_flashes = flash_starts(times[after], levels[after], 1.0)
+        check_clicks = click_times(when, sound, float("inf"))
+        check_clicks = check_clicks[check_clicks > split]
+        check_offsets = pair(check_flashes, check_clicks, 0.3) * 1000 - chain
+        if len(check_offsets) < 5:
+            fail(f"{args.recording}: only {len(check_offsets)} of the check's {len(check_flashes)} flashes "
+                 f"met one of its {len(check_clicks)} clicks")
+        print(f"check: {len(check_offsets)} of {len(check_clicks)} clicks met their flash; less the chain: "
+              f"{summary(check_offsets)}")
+        return 0
 
     render = read_reference(args.render)
     found = song_start(when, sound, split, render)
