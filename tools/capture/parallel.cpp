@@ -252,7 +252,8 @@ bool run_tool(const char* tool, const std::vector<std::string>& args, const std:
         }
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = std::string(tool) + " failed: " + last_line(log);
+    *error = std::string(tool) + " failed: " +
+             (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : last_line(log));
     return false;
 }
 
