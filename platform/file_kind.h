@@ -31,6 +31,9 @@ struct PlatFileInfo {
 int plat_path_info(const char* path, PlatFileInfo* info);
 // What the open `fd` is.
 int plat_fd_info(int fd, PlatFileInfo* info);
+// The file `path` names, links followed: the device and inode of
+// PlatFileInfo. -1 when there is none.
+int plat_file_identity(const char* path, uint64_t* device, uint64_t* inode);
 // The target of the link `path`, not terminated, in at most `bytes` bytes:
 // its length.
 int64_t plat_read_link(const char* path, char* to, size_t bytes);

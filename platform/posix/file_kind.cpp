@@ -60,3 +60,11 @@ int plat_create_temporary(char* path, const PlatFileInfo* replaced) {
 int plat_replace(const char* from, const char* to) { return std::rename(from, to); }
 
 int plat_remove(const char* path) { return unlink(path); }
+
+int plat_file_identity(const char* path, uint64_t* device, uint64_t* inode) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return -1;
+    *device = info.st_dev;
+    *inode = info.st_ino;
+    return 0;
+}

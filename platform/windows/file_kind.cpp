@@ -117,3 +117,11 @@ int plat_remove(const char* path) {
     errno = plat_errno_of(GetLastError());
     return -1;
 }
+
+int plat_file_identity(const char* path, uint64_t* device, uint64_t* inode) {
+    PlatFileInfo info;
+    if (plat_path_info(path, &info) != 0) return -1;  // no links to follow here
+    *device = info.device;
+    *inode = info.inode;
+    return 0;
+}

@@ -6,12 +6,18 @@
 # BUILD_DIR is the Linux build the zip was made beside (scripts/windows-build.sh):
 # its modrender renders the references, its fast test song is played.
 #
-#   - the zip holds what it should, and its programs and DLLs need no DLL but
+#   - the zip holds what it should, its entries sorted and dated at the
+#     build's one time (that of the programs' headers), and its programs and DLLs need no DLL but
 #     Windows' own and those in the zip (objdump -p); glimmerfall.exe is a
 #     window program, modrender.exe a console one;
 #   - modrender.exe writes the same bytes as the table of renders the Linux
 #     modrender is held to (tests/stream/modrender_renders.txt), to a file
 #     and as a stream to a pipe, and fails as one line;
+#   - glimmerfall-capture.exe draws the pictures the native capture draws at
+#     the positions the capture tests hold (byte for byte; the pixels that
+#     differ counted when not), draws the same frames in segment processes
+#     side by side (--jobs, their --frame-hashes against the native
+#     capture's), and with no ffmpeg on PATH refuses a video in one line;
 #   - glimmerfall.exe plays the fast test song to its end in a window of the
 #     native caption and size, writes one empty line, and what the private
 #     server's monitor heard is modrender's render sample for sample from the
@@ -46,7 +52,7 @@ for program in wine wineboot wineserver unzip x86_64-w64-mingw32-objdump parec p
 done
 python=$(python_with_numpy)
 [ -n "$python" ] || { echo "FAIL: no python3 with numpy (Debian package python3-numpy)" >&2; exit 1; }
-for f in "$zip" "$build/modrender" "$build/tavrel2.mod" "$build/tests/fast-song.mod"; do
+for f in "$zip" "$build/modrender" "$build/glimmerfall-capture" "$build/tavrel2.mod" "$build/tests/fast-song.mod"; do
     [ -f "$f" ] || { echo "FAIL: missing $f" >&2; exit 1; }
 done
 
@@ -54,12 +60,28 @@ done
 unzip -q "$zip" -d "$work/unpacked" || { echo "FAIL: $zip does not unpack" >&2; exit 1; }
 release=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 [ "$(echo "$release" | wc -l)" -eq 1 ] && [ -n "$release" ] || { echo "FAIL: $zip holds not one folder" >&2; exit 1; }
-want="README.txt SDL.dll SDL2.dll glimmerfall.exe kuutio.dump licences/GCC-runtime.txt licences/Glimmerfall.txt
-licences/SDL2.txt licences/mingw-w64-runtime.txt licences/sdl12-compat.txt modrender.exe pallo.dump piikit.dump
-ratas.dump tavrel2.mod"
+want="README.txt SDL.dll SDL2.dll glimmerfall-capture.exe glimmerfall.exe kuutio.dump licences/GCC-runtime.txt
+licences/Glimmerfall.txt licences/SDL2.txt licences/libpng.txt licences/mingw-w64-runtime.txt
+licences/sdl12-compat.txt licences/zlib.txt modrender.exe pallo.dump piikit.dump ratas.dump tavrel2.mod"
 got=$(cd "$release" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | paste -sd' ')
 [ "$got" = "$(echo $want)" ] || fail "the zip holds: $got; expected: $(echo $want)"
 cmp -s "$release/tavrel2.mod" "$build/tavrel2.mod" || fail "the zip's tavrel2.mod is not the build's"
+
+# The same bytes from every build of the same sources: entries in byte order,
+# one date on all of them, and one build time in every program's and DLL's
+# header (the build's SOURCE_DATE_EPOCH; the zip's dates are even seconds).
+names=$(TZ=UTC unzip -Z1 "$zip")
+[ "$names" = "$(echo "$names" | LC_ALL=C sort)" ] || fail "the zip's entries are not in byte order"
+dates=$(TZ=UTC unzip -Z -T "$zip" | awk '/^[-d]/ { print $7 }' | sort -u)
+[ "$(echo "$dates" | wc -l)" -eq 1 ] || fail "the zip's entries carry more than one date: $(echo $dates)"
+stamps=$(for binary in "$release"/*.exe "$release"/*.dll; do
+    x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^Time\/Date[[:space:]]*\([A-Z]\)/\1/p'
+done | sort -u)
+[ "$(echo "$stamps" | wc -l)" -eq 1 ] || fail "the programs and DLLs carry more than one build time: $(echo $stamps | paste -sd';')"
+stamp_seconds=$(TZ=UTC date -d "$stamps" +%s)
+zip_seconds=$(TZ=UTC date -d "$(echo "$dates" | sed 's/^\(....\)\(..\)\(..\)\.\(..\)\(..\)\(..\)$/\1-\2-\3 \4:\5:\6/')" +%s)
+[ $((zip_seconds - stamp_seconds)) -ge 0 ] && [ $((zip_seconds - stamp_seconds)) -le 1 ] ||
+    fail "the zip's date ($dates) is not the programs' build time ($stamps)"
 
 # Windows' own DLLs, as the programs and SDL import them; anything else must
 # be in the zip.
@@ -74,7 +96,9 @@ for binary in "$release"/*.exe "$release"/*.dll; do
 done
 subsystem() { x86_64-w64-mingw32-objdump -p "$release/$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
 [ "$(subsystem glimmerfall.exe)" = "(Windows GUI)" ] || fail "glimmerfall.exe is $(subsystem glimmerfall.exe), not a window program"
-[ "$(subsystem modrender.exe)" = "(Windows CUI)" ] || fail "modrender.exe is $(subsystem modrender.exe), not a console program"
+for console in modrender.exe glimmerfall-capture.exe; do
+    [ "$(subsystem $console)" = "(Windows CUI)" ] || fail "$console is $(subsystem $console), not a console program"
+done
 
 # ---- Wine -------------------------------------------------------------------------
 # A prefix of the test's own, without the .NET and HTML engines Wine would
@@ -126,6 +150,52 @@ cmp -s "$work/piped.wav" "$work/native-7s.wav" || fail "modrender.exe to a pipe:
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/missing.err")" -eq 1 ] && grep -q 'no-such.mod' "$work/missing.err" ||
     fail "modrender.exe on a missing module: exit status $status, said: $(head -c 300 "$work/missing.err")"
+
+# ---- glimmerfall-capture.exe ---------------------------------------------------------
+# The positions the native capture tests hold (tests/capture/capture_fixture.sh).
+positions=$(sed -n '/^positions=\$(echo/,/paste -sd,)$/p' "$here/../capture/capture_fixture.sh" |
+    grep -o '[0-9][0-9 ]*[0-9]' | tr ' ' '\n' | sort -n | paste -sd,)
+[ "$(echo "$positions" | tr ',' '\n' | wc -l)" -ge 20 ] || fail "capture_fixture.sh: its positions are not found"
+(cd "$build" && timeout 600 ./glimmerfall-capture --song tests/fast-song.mod --png "$work/native-shots" \
+    --at "$positions" >/dev/null 2>"$work/native-capture.err") ||
+    fail "the native capture failed: $(tail -n 1 "$work/native-capture.err")"
+mkdir -p "$work/capture/tests"
+cp "$build/tests/fast-song.mod" "$work/capture/tests/"
+(cd "$work/capture" && timeout 900 wine "$release/glimmerfall-capture.exe" --song tests/fast-song.mod --png shots \
+    --at "$positions" >/dev/null 2>capture.err)
+status=$?
+if [ "$status" -ne 0 ]; then
+    fail "glimmerfall-capture.exe --png: exit status $status: $(tail -n 1 "$work/capture/capture.err")"
+else
+    pictures=0
+    differing=()
+    for shot in "$work"/native-shots/*.png; do
+        pictures=$((pictures + 1))
+        cmp -s "$shot" "$work/capture/shots/${shot##*/}" || differing+=("${shot##*/}")
+    done
+    if [ "${#differing[@]}" -gt 0 ]; then
+        fail "glimmerfall-capture.exe --png: ${#differing[@]} of $pictures pictures are not the native capture's:" \
+            "$("$python" "$here/pixels_differ.py" "$work/native-shots" "$work/capture/shots" "${differing[@]}" 2>&1 | paste -sd';')"
+    else
+        echo "glimmerfall-capture.exe: $pictures pictures, the native capture's byte for byte (0 pixels differ)" >&2
+    fi
+fi
+# Segments drawn by processes side by side: the same frames.
+(cd "$build" && timeout 600 ./glimmerfall-capture --song tests/fast-song.mod --to 700 --jobs 1 \
+    --frame-hashes "$work/native-hashes.txt" >/dev/null 2>"$work/native-hashes.err") ||
+    fail "the native capture of --frame-hashes failed: $(tail -n 1 "$work/native-hashes.err")"
+(cd "$work/capture" && timeout 900 wine "$release/glimmerfall-capture.exe" --song tests/fast-song.mod --to 700 \
+    --jobs 3 --frame-hashes hashes.txt >/dev/null 2>jobs.err)
+status=$?
+[ "$status" -eq 0 ] && cmp -s "$work/capture/hashes.txt" "$work/native-hashes.txt" ||
+    fail "glimmerfall-capture.exe --jobs 3: exit status $status, its --frame-hashes not the native capture's ($(tail -n 1 "$work/capture/jobs.err"))"
+# No ffmpeg on Wine's PATH (a Linux ffmpeg is no Windows program): one line, status 1.
+(cd "$work/capture" && timeout 300 wine "$release/glimmerfall-capture.exe" --song tests/fast-song.mod --to 100 \
+    --video out.mp4 >/dev/null 2>video.err)
+status=$?
+[ "$status" -eq 1 ] && [ "$(grep -vc fixme "$work/capture/video.err")" -eq 1 ] && grep -q 'cannot run ffmpeg' "$work/capture/video.err" &&
+    [ ! -e "$work/capture/out.mp4" ] ||
+    fail "glimmerfall-capture.exe --video without ffmpeg: exit status $status, said: $(head -c 300 "$work/capture/video.err")"
 
 # ---- glimmerfall.exe, to the song's end, heard --------------------------------------
 if ! server_start pulseaudio "$work/server"; then

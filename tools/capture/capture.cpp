@@ -6,9 +6,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +22,8 @@
 
 #include "demo/data_files.h"
 #include "demo/runtime.h"
+#include "platform/child_process.h"
+#include "platform/file_io.h"
 #include "stream/frame_schedule.h"
 #include "stream/output.h"
 #include "stream/virtual_run.h"
@@ -215,7 +215,7 @@ bool Capture::start_demo() {
     if (!song_readable(o_.song)) return false;
     // The capture never plays through a sound card; the dummy driver keeps
     // SDL from opening one (or complaining that there is none).
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat_set_env("SDL_AUDIODRIVER", "dummy");
     virtual_run_prepare(o_.fps, work_wav.c_str());
     demo_clock = virtual_run_clock_ms;
     demo_pixel_scale = o_.scale;
@@ -237,7 +237,8 @@ bool Capture::start_demo() {
         return report("--scale " + std::to_string(o_.scale), error);
 
     std::vector<int32_t> course;
-    if (!song_course(std::min(o_.to, CAPTURE_LAST_POSITION), VIRTUAL_TICKS_PER_SECOND, &course, &error))
+    if (!song_course(std::min(o_.to, CAPTURE_LAST_POSITION), VIRTUAL_TICKS_PER_SECOND, demo_data_path(o_.song.c_str()),
+                     &course, &error))
         return report(o_.song, error);
     if (!capture_plan_frames(o_, course, &plan_, &error)) {
         progress_interrupt();
@@ -506,7 +507,7 @@ int Capture::run_frames() {
     if (o_.timing) time_empty_frames();
 
     const int64_t first_drawn = capture_plan_first_frame(plan_);
-    Progress progress(stderr, isatty(STDERR_FILENO) != 0, span.last + 1 - first_drawn);
+    Progress progress(stderr, plat_is_terminal(PLAT_STDERR), span.last + 1 - first_drawn);
     ProgressPipe to_parent;
     bool ok = true;
     int32_t quit = 0;
@@ -560,7 +561,7 @@ int Capture::run_segments() {
 
     std::vector<std::string> hashes;
     std::vector<int64_t> lengths;
-    Progress progress(stderr, isatty(STDERR_FILENO) != 0, frames);
+    Progress progress(stderr, plat_is_terminal(PLAT_STDERR), frames);
     if (joining) {
         if (!mix_sound()) return failed();
         for (size_t i = 0; i < parts.size(); ++i) lengths.push_back(parts[i].last - parts[i].first + 1);
@@ -624,7 +625,7 @@ int capture_run(const CaptureOptions& options) {
     interrupt_catch();
     // A segment's process goes when the capture that started it goes, however
     // that one ended (SIGTERM, so that it still cleans up after itself).
-    if (std::getenv(ProgressPipe::VARIABLE) != nullptr) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (std::getenv(ProgressPipe::VARIABLE) != nullptr) plat_end_with_parent();
     int status = 0;
     {
         Capture capture(options);

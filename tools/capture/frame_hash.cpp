@@ -66,7 +66,8 @@ FrameHashFile::~FrameHashFile() {
 }
 
 bool FrameHashFile::open(const std::string& path, std::string* error) {
-    file_ = std::fopen(path.c_str(), "w");
+    // Binary: LF line ends on every system, as the pieces of --jobs write them.
+    file_ = std::fopen(path.c_str(), "wb");
     if (file_ != nullptr) return true;
     *error = std::string("cannot create: ") + std::strerror(errno);
     return false;

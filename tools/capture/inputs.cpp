@@ -1,9 +1,10 @@
 #include "tools/capture/inputs.h"
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "platform/file_kind.h"
 
 #include "demo/data_files.h"
 
@@ -25,21 +26,27 @@ std::vector<Input> inputs_of(const CaptureOptions& o) {
 
 bool capture_check_inputs(const CaptureOptions& o, std::string* what, std::string* why) {
     const std::vector<Input> inputs = inputs_of(o);
-    std::vector<std::pair<struct stat, const Input*>> there;
+    struct There {
+        uint64_t device, inode;
+        const Input* input;
+    };
+    std::vector<There> there;
     for (const Input& input : inputs) {
-        struct stat info {};
-        if (stat(input.path.c_str(), &info) != 0) continue;  // missing: said where it is opened
-        there.emplace_back(info, &input);
+        There t{0, 0, &input};
+        // A missing one is said where it is opened.
+        if (plat_file_identity(input.path.c_str(), &t.device, &t.inode) != 0) continue;
+        there.push_back(t);
     }
     const std::pair<const char*, const std::string*> outputs[] = {{"--wav", &o.wav_path},
                                                                   {"--video", &o.video_path},
                                                                   {"--contact-sheet", &o.contact_sheet_path},
                                                                   {"--frame-hashes", &o.frame_hashes_path}};
     for (const auto& [option, path] : outputs) {
-        struct stat info {};
-        if (path->empty() || stat(path->c_str(), &info) != 0) continue;
-        for (const auto& [input_info, input] : there) {
-            if (info.st_dev != input_info.st_dev || info.st_ino != input_info.st_ino) continue;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        if (path->empty() || plat_file_identity(path->c_str(), &device, &inode) != 0) continue;
+        for (const auto& [input_device, input_inode, input] : there) {
+            if (device != input_device || inode != input_inode) continue;
             *what = std::string(option) + " " + *path;
             *why = "is " + input->role + " (" + input->path + "), which the capture reads; give another name";
             return false;

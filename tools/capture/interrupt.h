@@ -1,4 +1,5 @@
-// Ctrl-C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) stop a capture
+// Ctrl-C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP; on Windows
+// Ctrl-C, Ctrl-Break and a closed console) stop a capture
 // cleanly: the handler only notes the signal, the capture sees it between
 // frames (or in a blocking wait, which the signal breaks: the handlers are
 // installed without SA_RESTART), stops its child processes, removes what it

@@ -6,8 +6,10 @@
 #include "glim_version.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/options.h"
+#include "tools/capture/song_course.h"
 
 int main(int argc, char** argv) {
+    if (const int copy = song_course_serve(); copy >= 0) return copy;
     CaptureOptions options;
     std::string error;
     if (!capture_parse_options(argc, argv, &options, &error)) {

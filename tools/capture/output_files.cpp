@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#include "platform/child_process.h"
+#include "platform/temp_folder.h"
 
 namespace {
 
@@ -16,7 +20,7 @@ namespace {
 std::string temporary_name(const std::string& path) {
     const std::filesystem::path p(path);
     const std::string extension = p.extension().string();
-    std::string name = "." + p.stem().string() + ".partial-" + std::to_string(getpid()) + extension;
+    std::string name = "." + p.stem().string() + ".partial-" + std::to_string(plat_process_id()) + extension;
     return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
 }
 
@@ -75,16 +79,18 @@ bool OutputFiles::commit(std::string* failed, std::string* error) {
 }
 
 PictureFolders::~PictureFolders() {
-    for (const std::string& dir : made_) rmdir(dir.c_str());  // only an empty one goes
+    std::error_code ignored;
+    for (const std::string& dir : made_) std::filesystem::remove(dir, ignored);  // only an empty one goes
 }
 
 bool PictureFolders::ensure(const std::string& dir, std::string* error) {
-    if (mkdir(dir.c_str(), 0777) == 0) {
+    std::error_code failed;
+    if (std::filesystem::create_directory(dir, failed)) {
         made_.push_back(dir);
         return true;
     }
-    if (errno != EEXIST) {
-        *error = std::string("cannot create folder: ") + std::strerror(errno);
+    if (failed && failed.value() != EEXIST) {
+        *error = std::string("cannot create folder: ") + std::strerror(failed.value());
         return false;
     }
     struct stat info {};
@@ -106,10 +112,8 @@ WorkDir::~WorkDir() {
 }
 
 bool WorkDir::create(std::string* error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glimmerfall-capture.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::string pattern = plat_temp_folder() + "/glimmerfall-capture." + PLAT_TEMP_PATTERN;
+    if (plat_create_temporary_folder(pattern.data()) != 0) {
         *error = pattern + ": cannot create: " + std::strerror(errno);
         return false;
     }

@@ -1,32 +1,27 @@
 #include "tools/capture/parallel.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
+#include "platform/child_process.h"
+#include "platform/file_io.h"
+#include "platform/temp_folder.h"
+#include "platform/program_path.h"
 #include "tools/capture/interrupt.h"
-#include "tools/capture/own_group_spawn.h"
-
-extern char** environ;
 
 namespace {
 
-constexpr int PROGRESS_FD = 3;  // the descriptor a segment's process reports on
 constexpr int POLL_MS = 200;
 
 struct Running {
     size_t job;
-    pid_t pid;
+    PlatChild process;
     int progress;     // the read end of its pipe
     int32_t threads;  // its rasterizer's
 };
@@ -45,53 +40,39 @@ std::string last_line(const std::string& path) {
 bool start(const SegmentJob& job, int32_t threads, Running* running, std::string* error) {
     running->threads = threads;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    // Read without waiting: an encoder the process left behind may hold its end.
+    if (plat_pipe(fds, true) != 0) {
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    // Read without waiting: an encoder the process left behind may hold its end.
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
     // This very program, by its own path so that it shows by its name.
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string program = length > 0 ? std::string(self, static_cast<size_t>(length)) : "/proc/self/exe";
-    if (program.size() > 10 && program.compare(program.size() - 10, 10, " (deleted)") == 0)
-        program = "/proc/self/exe";
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), job.arguments.begin(), job.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {std::string(ProgressPipe::VARIABLE) + "=" + std::to_string(PROGRESS_FD)};
+    std::string self = plat_program_path();
+    const std::string deleted = " (deleted)";  // Linux's mark on a program replaced while it runs
+    if (self.size() > deleted.size() && self.compare(self.size() - deleted.size(), deleted.size(), deleted) == 0)
+        self.clear();
+    PlatChildSpec spec;
+    spec.program = self.empty() ? "/proc/self/exe" : self;
+    spec.arguments = job.arguments;
+    std::vector<std::string> env;
     bool threads_set = false;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
+    for (const std::string& entry : plat_environment()) {
         if (entry.rfind(ProgressPipe::VARIABLE, 0) == 0) continue;
         threads_set = threads_set || entry.rfind("LP_NUM_THREADS=", 0) == 0;
         env.push_back(entry);
     }
     if (!threads_set) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], PROGRESS_FD);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, job.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const OwnGroupSpawn attributes;
-    pid_t pid = -1;
-    const int result =
-        posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    spec.environment = &env;
+    spec.keep_std = true;
+    spec.errors = job.log;
+    spec.pass_fd = fds[1];
+    spec.pass_variable = ProgressPipe::VARIABLE;
+    const int result = plat_child_start(spec, &running->process);
+    plat_close(fds[1]);
     if (result != 0) {
-        close(fds[0]);
+        plat_close(fds[0]);
         *error = std::string("cannot start a segment's process: ") + std::strerror(result);
         return false;
     }
-    running->pid = pid;
     running->progress = fds[0];
     return true;
 }
@@ -100,8 +81,8 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
 // byte is one.
 void take_reports(const Running& r, std::vector<SegmentJob>& work, Progress* progress, int64_t* done) {
     char bytes[256];
-    for (ssize_t got; (got = read(r.progress, bytes, sizeof bytes)) > 0;) {
-        for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+    for (int64_t got; (got = plat_read_now(r.progress, bytes, sizeof bytes)) > 0;) {
+        for (int64_t b = 0; b < got; ++b) progress->frame_done();
         *done += got;
         work[r.job].done += got;
     }
@@ -110,13 +91,10 @@ void take_reports(const Running& r, std::vector<SegmentJob>& work, Progress* pro
 // Every process stopped, the frames each finished on the way counted.
 void stop_all(std::vector<Running>& running, std::vector<SegmentJob>& work, Progress* progress,
               int64_t* done) {
-    for (const Running& r : running) kill(r.pid, SIGTERM);
     for (const Running& r : running) {
-        int status = 0;
-        while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        plat_child_stop(r.process);
         take_reports(r, work, progress, done);  // ended: the pipe has no writer left
-        close(r.progress);
+        plat_close(r.progress);
     }
     running.clear();
 }
@@ -158,7 +136,7 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
         }
         while (next < order.size() && static_cast<int32_t>(running.size()) < jobs) {
             const SegmentJob& job = work[order[next]];
-            Running r{order[next], -1, -1, 0};
+            Running r{order[next], PlatChild(), -1, 0};
             if (!start(job, threads_for(job, threads, cores, running, jobs, order.size() - next), &r,
                        error)) {
                 stop_all(running, work, progress, done);
@@ -176,28 +154,27 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             }
             continue;  // a signal that came meanwhile is seen first
         }
-        std::vector<pollfd> fds;
-        for (const Running& r : running) fds.push_back({r.progress, POLLIN, 0});
-        poll(fds.data(), fds.size(), POLL_MS);  // a signal breaks it too
+        std::vector<int> fds;
+        for (const Running& r : running) fds.push_back(r.progress);
+        plat_wait_readable(fds.data(), fds.size(), POLL_MS);  // a signal breaks it too
         for (size_t i = 0; i < running.size(); ++i) {
-            if ((fds[i].revents & POLLIN) == 0) continue;
             char bytes[256];
-            const ssize_t got = read(running[i].progress, bytes, sizeof bytes);
-            for (ssize_t b = 0; b < got; ++b) progress->frame_done();
+            const int64_t got = plat_read_now(running[i].progress, bytes, sizeof bytes);
+            for (int64_t b = 0; b < got; ++b) progress->frame_done();
             *done += got > 0 ? got : 0;
             work[running[i].job].done += got > 0 ? got : 0;
         }
         for (size_t i = 0; i < running.size();) {
-            int status = 0;
-            if (waitpid(running[i].pid, &status, WNOHANG) != running[i].pid) {
+            PlatChildEnd end;
+            if (plat_child_wait(running[i].process, false, &end) != 1) {
                 ++i;
                 continue;
             }
             take_reports(running[i], work, progress, done);  // what is still in the pipe counts too
-            close(running[i].progress);
+            plat_close(running[i].progress);
             const size_t job = running[i].job;
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+            if (end.exited && end.status == 0) continue;
             stop_all(running, work, progress, done);
             if (interrupt_signal() != 0) {
                 error->clear();
@@ -208,7 +185,7 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
             for (const std::string& piece : work[job].pieces)
                 if (!piece.empty() && said.rfind(piece + ": ", 0) == 0) said = said.substr(piece.size() + 2);
             *error = segment_name(work, job) + ": " +
-                     (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : said);
+                     (!end.exited ? plat_child_ending(end) : said);
             return false;
         }
     }
@@ -221,39 +198,28 @@ namespace {
 // (may be empty: /dev/null) and its standard error into `log`.
 bool run_tool(const char* tool, const std::vector<std::string>& args, const std::string& out,
               const std::string& log, std::string* error) {
-    std::vector<std::string> words = {tool};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.empty() ? "/dev/null" : out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const OwnGroupSpawn attributes;
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, tool, &actions, attributes.get(), argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    PlatChildSpec spec;
+    spec.program = tool;
+    spec.search_path = true;
+    spec.arguments = args;
+    spec.output = out;
+    spec.errors = log;
+    PlatChild child;
+    const int result = plat_child_start(spec, &child);
     if (result != 0) {
         *error = std::string("cannot run ") + tool + ": " + std::strerror(result);
         return false;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    PlatChildEnd end;
+    while (plat_child_wait(child, true, &end) < 0) {
         if (errno == EINTR && interrupt_signal() != 0) {
-            kill(pid, SIGTERM);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            plat_child_stop(child);
             error->clear();
             return false;
         }
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = std::string(tool) + " failed: " +
-             (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : last_line(log));
+    if (end.exited && end.status == 0) return true;
+    *error = std::string(tool) + " failed: " + (!end.exited ? plat_child_ending(end) : last_line(log));
     return false;
 }
 
@@ -268,13 +234,13 @@ std::string list_entry(const std::string& path) {
 
 bool parallel_probe_piece(const std::string& piece, int64_t* frames, std::string* comment,
                           std::string* error) {
-    char name[] = "/tmp/glimmerfall-capture-count.XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = plat_temp_folder() + "/glimmerfall-capture-count." + PLAT_TEMP_PATTERN;
+    const int fd = plat_create_temporary(name.data(), nullptr);
     if (fd < 0) {
         *error = std::string("cannot make a file for ffprobe: ") + std::strerror(errno);
         return false;
     }
-    close(fd);
+    plat_close(fd);
     const std::string out = name;
     const bool ran =
         run_tool("ffprobe",
@@ -306,11 +272,11 @@ bool parallel_join(const std::vector<std::string>& pieces, const std::vector<int
                    std::string* error) {
     const std::string list = work_dir + "/pieces.txt";
     {
-        std::ofstream file(list);
+        std::ofstream file(list, std::ios::binary);
         for (size_t i = 0; i < pieces.size(); ++i) {
-            char* full = realpath(pieces[i].c_str(), nullptr);
-            file << list_entry(full != nullptr ? full : pieces[i]);
-            std::free(full);
+            std::error_code failed;
+            const std::filesystem::path full = std::filesystem::canonical(pieces[i], failed);
+            file << list_entry(failed ? pieces[i] : full.string());
             constexpr int64_t US = 1000000;
             const int64_t us = (frames[i] * US * fps.den * 2 + fps.num) / (2 * fps.num);  // rounded
             char duration[64];

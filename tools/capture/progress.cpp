@@ -1,9 +1,10 @@
 #include "tools/capture/progress.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
+
+#include "platform/child_process.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -79,13 +80,12 @@ void Progress::finish(const std::string& note) {
 }
 
 ProgressPipe::ProgressPipe() {
-    const char* fd = std::getenv(VARIABLE);
-    if (fd != nullptr && *fd != '\0') fd_ = std::atoi(fd);
+    fd_ = plat_passed_fd(std::getenv(VARIABLE));
 }
 
 void ProgressPipe::frame_done() {
     if (fd_ < 0) return;
     const char done = '.';
     // A parent that is gone is no reason to stop: it stops this process itself.
-    if (write(fd_, &done, 1) != 1) fd_ = -1;
+    if (plat_write(fd_, &done, 1) != 1) fd_ = -1;
 }

@@ -1,7 +1,5 @@
 #include "tools/capture/segments.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "demo/timeline.h"
+#include "platform/child_process.h"
 #include "tools/capture/order_costs.h"
 
 double segments_frame_cost(int32_t position) {
@@ -97,9 +96,7 @@ int32_t segments_threads() {
 }
 
 int32_t segments_cores() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::max(1, CPU_COUNT(&cpus)) : 1;
+    return plat_cpu_count();
 }
 
 int64_t segments_memory_available() {

@@ -1,18 +1,22 @@
 #include "tools/capture/song_course.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
+#include "demo/data_files.h"
+#include "platform/file_io.h"
+#include "platform/process_copy.h"
+#include "stream/front.h"
+#include "stream/output.h"
 #include "stream/query.h"
 #include "stream/schedule.h"
 
 namespace {
 
-// Runs in the child: the ticks alone. A tick observer, if set, only writes
-// the child's own memory.
+// Runs in the copy: the ticks alone. A tick observer, if set, only writes
+// the copy's own memory.
 std::vector<int32_t> play_ticks(int32_t last_position, int64_t ticks_after) {
     std::vector<int32_t> positions;
     int64_t end = SONG_COURSE_MAX_TICKS;
@@ -31,7 +35,7 @@ std::vector<int32_t> play_ticks(int32_t last_position, int64_t ticks_after) {
 bool write_all(int fd, const void* data, size_t size) {
     const auto* at = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t wrote = write(fd, at, size);
+        const int64_t wrote = plat_write(fd, at, size);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return false;
         at += wrote;
@@ -43,7 +47,7 @@ bool write_all(int fd, const void* data, size_t size) {
 bool read_all(int fd, void* data, size_t size) {
     auto* at = static_cast<char*>(data);
     while (size > 0) {
-        const ssize_t got = read(fd, at, size);
+        const int64_t got = plat_read(fd, at, size);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         at += got;
@@ -52,15 +56,35 @@ bool read_all(int fd, void* data, size_t size) {
     return true;
 }
 
-[[noreturn]] void child_main(int fd, int32_t last_position, int64_t ticks_after) {
-    // The child holds a copy of the window and the GL context too; it touches
-    // neither and leaves with _exit, so no exit handler runs on their behalf.
+// The request: "LAST_POSITION TICKS_AFTER SONG_PATH".
+std::string request_of(int32_t last_position, int64_t ticks_after, const std::string& song_path) {
+    return std::to_string(last_position) + " " + std::to_string(ticks_after) + " " + song_path;
+}
+
+// The copy's work. A forked copy has the song loaded already; a program
+// started afresh loads it itself, with nothing to mix it into.
+int course_work(int fd, const std::string& request, bool fresh) {
+    int32_t last_position = 0;
+    int64_t ticks_after = 0;
+    int taken = 0;
+    if (std::sscanf(request.c_str(), "%" SCNd32 " %" SCNd64 " %n", &last_position, &ticks_after, &taken) != 2 ||
+        taken == 0)
+        return 1;
+    std::vector<uint8_t> image;
+    if (fresh) {
+        std::string why;
+        if (!demo_data_read(request.substr(static_cast<size_t>(taken)), SIZE_MAX, &image, &why)) return 1;
+        nosound_install();
+        if (snd_load_module(image.data(), image.size()) == 0) return 1;
+    }
     const std::vector<int32_t> positions = play_ticks(last_position, ticks_after);
     const uint64_t count = positions.size();
     const bool sent = write_all(fd, &count, sizeof count) &&
                       write_all(fd, positions.data(), positions.size() * sizeof(int32_t));
-    _exit(sent ? 0 : 1);
+    return sent ? 0 : 1;
 }
+
+constexpr PlatCopyWork COURSE_WORK = {course_work, "GLIMMERFALL_CAPTURE_COURSE"};
 
 bool fail(std::string* error, const char* why) {
     *error = std::string("cannot follow the song ahead: ") + why;
@@ -69,41 +93,32 @@ bool fail(std::string* error, const char* why) {
 
 }  // namespace
 
+int song_course_serve() { return plat_copy_serve(COURSE_WORK); }
+
 size_t song_course_end(const std::vector<int32_t>& positions, int32_t last_position) {
     size_t i = 0;
     while (i < positions.size() && positions[i] <= last_position) ++i;
     return i;
 }
 
-bool song_course(int32_t last_position, int64_t ticks_after, std::vector<int32_t>* positions,
-                 std::string* error) {
-    int fds[2];
-    if (pipe(fds) != 0) return fail(error, std::strerror(errno));
-    const pid_t child = fork();
-    if (child < 0) {
-        const int number = errno;
-        close(fds[0]);
-        close(fds[1]);
-        return fail(error, std::strerror(number));
-    }
-    if (child == 0) {
-        close(fds[0]);
-        child_main(fds[1], last_position, ticks_after);
-    }
-    close(fds[1]);
+bool song_course(int32_t last_position, int64_t ticks_after, const std::string& song_path,
+                 std::vector<int32_t>* positions, std::string* error) {
+    PlatChild child;
+    int fd = -1;
+    const int started = plat_copy_start(COURSE_WORK, request_of(last_position, ticks_after, song_path), &child, &fd);
+    if (started != 0) return fail(error, std::strerror(started));
     uint64_t count = 0;
-    bool got = read_all(fds[0], &count, sizeof count) &&
+    bool got = read_all(fd, &count, sizeof count) &&
                count <= static_cast<uint64_t>(SONG_COURSE_MAX_TICKS + ticks_after);
     if (got) {
         positions->resize(count);
-        got = read_all(fds[0], positions->data(), count * sizeof(int32_t));
+        got = read_all(fd, positions->data(), count * sizeof(int32_t));
     }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    plat_close(fd);
+    PlatChildEnd end;
+    while (plat_child_wait(child, true, &end) < 0 && errno == EINTR) {
     }
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return fail(error, "the copy playing it failed");
+    if (!got || !end.exited || end.status != 0) return fail(error, "the copy playing it failed");
     if (song_course_end(*positions, last_position) == positions->size()) {
         *error = "does not pass position " + std::to_string(last_position) +
                  " within 30 minutes; it seems to loop forever";

@@ -4,8 +4,8 @@
 // last position must be refused rather than recorded forever.
 //
 // The song's course does not depend on the mixing, only on its ticks, so a
-// forked copy of the process plays the loaded song tick by tick without
-// mixing and reports back; the song the capture plays stays untouched.
+// copy of the process (platform/process_copy.h) plays the song tick by tick
+// without mixing and reports back; the song the capture plays stays untouched.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,13 @@ inline constexpr int64_t SONG_COURSE_MAX_TICKS = 30 * 60 * 50;
 // low frame rate the first frame past the range may hear a later tick than
 // that one. False with `error` set when the song does not get there or the
 // copy fails.
-bool song_course(int32_t last_position, int64_t ticks_after, std::vector<int32_t>* positions,
-                 std::string* error);
+// `song_path`: the song's file, for a copy that has to load it itself.
+bool song_course(int32_t last_position, int64_t ticks_after, const std::string& song_path,
+                 std::vector<int32_t>* positions, std::string* error);
+
+// In main, first: when this process was started as that copy, does its work
+// and gives the exit status; else -1.
+int song_course_serve();
 
 // The index in `positions` of the first tick past `last_position`; the size
 // when there is none.

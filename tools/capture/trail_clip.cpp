@@ -1,6 +1,7 @@
 #include "tools/capture/trail_clip.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>  // GL_BGRA: OpenGL 1.2, beyond Windows' own gl.h
 
 #include <algorithm>
 #include <climits>

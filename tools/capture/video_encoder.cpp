@@ -1,21 +1,13 @@
 #include "tools/capture/video_encoder.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "platform/ending_signals.h"
+#include "platform/file_io.h"
 #include "tools/capture/interrupt.h"
-#include "tools/capture/own_group_spawn.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,27 +29,18 @@ std::string video_filter(int32_t width, int32_t height, int32_t video_width, int
            ",format=yuv420p,pad=" + size + ":(ow-iw)/2:(oh-ih)/2:black";
 }
 
-// Starts ffmpeg with `args`; its standard input is `stdin_fd` (or /dev/null
-// when -1) and its standard error goes to `log_path`.
+// Starts ffmpeg with `args`; its standard input is `stdin_fd` (or the null
+// device when -1) and its standard error goes to `log_path`.
 bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std::string& log_path,
-                  pid_t* child, std::string* error) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(FFMPEG));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdin_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    const OwnGroupSpawn attributes;
-    const int result = posix_spawnp(child, FFMPEG, &actions, attributes.get(), argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+                  PlatChild* child, std::string* error) {
+    PlatChildSpec spec;
+    spec.program = FFMPEG;
+    spec.search_path = true;
+    spec.arguments = args;
+    spec.input = stdin_fd;
+    spec.errors = log_path;
+    spec.errors_append = true;
+    const int result = plat_child_start(spec, child);
     if (result != 0) {
         *error = std::string("cannot run ffmpeg: ") + std::strerror(result);
         return false;
@@ -65,20 +48,8 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std:
     return true;
 }
 
-// Stops a child that is still running (the capture failed or was
-// interrupted): what it wrote is not wanted.
-void stop(pid_t child) {
-    kill(child, SIGTERM);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 // How a child that ended badly ended, when not by an error ffmpeg logged.
-std::string ending(int status) {
-    if (WIFSIGNALED(status)) return std::string("killed by signal ") + std::to_string(WTERMSIG(status));
-    return "exit status " + std::to_string(WEXITSTATUS(status));
-}
+std::string ending(const PlatChildEnd& end) { return plat_child_ending(end); }
 
 }  // namespace
 
@@ -92,16 +63,16 @@ VideoEncoder::VideoEncoder(std::string work_dir, FrameRate fps, std::string pres
       threads_(threads) {}
 
 VideoEncoder::~VideoEncoder() {
-    if (pipe_ >= 0) close(pipe_);
-    if (encoder_ > 0) stop(encoder_);
+    if (pipe_ >= 0) plat_close(pipe_);
+    if (encoder_.id >= 0) plat_child_stop(encoder_);
 }
 
 bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int32_t video_height,
                          std::string* error) {
     // A dead encoder must show up as a failed write, not kill the capture.
-    std::signal(SIGPIPE, SIG_IGN);
+    plat_ignore_broken_pipe();
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (plat_pipe(fds, false) != 0) {
         *error = std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno);
         return false;
     }
@@ -121,10 +92,10 @@ bool VideoEncoder::start(int32_t width, int32_t height, int32_t video_width, int
     if (!comment_.empty()) args.insert(args.end(), {"-metadata", "comment=" + comment_});
     args.push_back(pictures_path_);
     const bool started = spawn_ffmpeg(args, fds[0], log_path_, &encoder_, error);
-    close(fds[0]);
+    plat_close(fds[0]);
     if (!started) {
-        close(fds[1]);
-        encoder_ = -1;
+        plat_close(fds[1]);
+        encoder_ = PlatChild();
         return false;
     }
     pipe_ = fds[1];
@@ -135,19 +106,18 @@ bool VideoEncoder::add_frame(const Picture& picture, std::string* error) {
     const uint8_t* at = picture.rgb.data();
     size_t left = picture.rgb.size();
     while (left > 0) {
-        const ssize_t wrote = write(pipe_, at, left);
+        const int64_t wrote = plat_write(pipe_, at, left);
         if (wrote < 0 && errno == EINTR) {
             if (interrupt_signal() != 0) return false;
             continue;
         }
         if (wrote < 0) {
             // It has ended: say how.
-            int status = 0;
-            const bool reaped = waitpid(encoder_, &status, 0) == encoder_;
-            if (reaped) encoder_ = -1;
+            PlatChildEnd end;
+            const bool reaped = plat_child_wait(encoder_, true, &end) == 1;
+            if (reaped) encoder_ = PlatChild();
             const std::string tail = log_tail();
-            *error =
-                "ffmpeg stopped taking frames: " + (tail != NO_MESSAGE || !reaped ? tail : ending(status));
+            *error = "ffmpeg stopped taking frames: " + (tail != NO_MESSAGE || !reaped ? tail : ending(end));
             return false;
         }
         at += wrote;
@@ -157,10 +127,10 @@ bool VideoEncoder::add_frame(const Picture& picture, std::string* error) {
 }
 
 bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::string* error) {
-    close(pipe_);
+    plat_close(pipe_);
     pipe_ = -1;
-    const pid_t encoder = encoder_;
-    encoder_ = -1;
+    const PlatChild encoder = encoder_;
+    encoder_ = PlatChild();
     if (!wait_for(encoder, "encoding the pictures", error)) return false;
 
     // ffmpeg's options, an option and its value a pair.
@@ -171,24 +141,24 @@ bool VideoEncoder::finish(const std::string& wav, const std::string& out, std::s
         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", AUDIO_BITRATE,
         "-movflags", "+faststart", out};
     // clang-format on
-    pid_t muxer = -1;
+    PlatChild muxer;
     if (!spawn_ffmpeg(args, -1, log_path_, &muxer, error)) return false;
     return wait_for(muxer, "adding the sound", error);
 }
 
 bool VideoEncoder::finish_pictures(std::string* error) {
-    close(pipe_);
+    plat_close(pipe_);
     pipe_ = -1;
-    const pid_t encoder = encoder_;
-    encoder_ = -1;
+    const PlatChild encoder = encoder_;
+    encoder_ = PlatChild();
     return wait_for(encoder, "encoding the pictures", error);
 }
 
-bool VideoEncoder::wait_for(pid_t child, const char* step, std::string* error) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+bool VideoEncoder::wait_for(PlatChild child, const char* step, std::string* error) {
+    PlatChildEnd end;
+    while (plat_child_wait(child, true, &end) < 0) {
         if (errno == EINTR && interrupt_signal() != 0) {
-            stop(child);
+            plat_child_stop(child);
             return false;
         }
         if (errno != EINTR) {
@@ -196,20 +166,19 @@ bool VideoEncoder::wait_for(pid_t child, const char* step, std::string* error) {
             return false;
         }
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (end.exited && end.status == 0) return true;
     const std::string tail = log_tail();
-    *error =
-        std::string("ffmpeg failed while ") + step + ": " + (tail != NO_MESSAGE ? tail : why_ended(status));
+    *error = std::string("ffmpeg failed while ") + step + ": " + (tail != NO_MESSAGE ? tail : why_ended(end));
     return false;
 }
 
 // With no word from ffmpeg (its log in the working folder may have failed
 // too), a full working folder is the likely reason, and said so.
-std::string VideoEncoder::why_ended(int status) const {
-    struct statvfs disk {};
-    if (statvfs(work_dir_.c_str(), &disk) == 0 && disk.f_bavail * disk.f_bsize < NEARLY_FULL_BYTES)
-        return "no space left in " + work_dir_ + " (" + ending(status) + ")";
-    return ending(status);
+std::string VideoEncoder::why_ended(const PlatChildEnd& end) const {
+    const int64_t free = plat_free_bytes(work_dir_.c_str());
+    if (free >= 0 && static_cast<uint64_t>(free) < NEARLY_FULL_BYTES)
+        return "no space left in " + work_dir_ + " (" + ending(end) + ")";
+    return ending(end);
 }
 
 std::string VideoEncoder::log_tail() const {

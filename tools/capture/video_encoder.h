@@ -11,12 +11,11 @@
 // reported as one line carrying the last line of that log.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "platform/child_process.h"
 #include "stream/frame_schedule.h"
 #include "tools/capture/picture.h"
 
@@ -43,9 +42,9 @@ public:
     bool finish_pictures(std::string* error);
 
 private:
-    bool wait_for(pid_t child, const char* step, std::string* error);
+    bool wait_for(PlatChild child, const char* step, std::string* error);
     std::string log_tail() const;
-    std::string why_ended(int status) const;
+    std::string why_ended(const PlatChildEnd& end) const;
 
     std::string work_dir_;
     std::string pictures_path_;
@@ -54,6 +53,6 @@ private:
     std::string preset_;
     std::string comment_;
     int32_t threads_;
-    pid_t encoder_ = -1;
+    PlatChild encoder_;
     int pipe_ = -1;
 };
