@@ -3,7 +3,6 @@
 // segment's process records agreeing with the cuts its parent made.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,26 +59,6 @@ TEST(SegmentsTest, APieceCostlierThanTheFirstRoundsGetsThreadsInProportion) {
     EXPECT_EQ(segments_thread_shares(costs, 2, 4), (std::vector<int32_t>{2, 4, 4, 2, 4}));
     // Never more than half of all the processes' threads.
     EXPECT_EQ(segments_thread_shares({30, 1, 1}, 2, 4), (std::vector<int32_t>{4, 2, 2}));
-}
-
-// A process a core, unless the memory left holds fewer of them: three
-// quarters of it, each process's share grown with the video's frame.
-TEST(SegmentsTest, DefaultJobsAreTheCoresOrWhatTheMemoryHolds) {
-    const int32_t cores = (segments_cores() + segments_threads() - 1) / segments_threads();
-    constexpr int64_t PIXELS_4K = 3840 * 2160;
-    constexpr int64_t EACH = PIXELS_4K * SEGMENTS_BYTES_A_VIDEO_PIXEL;
-    const struct {
-        int64_t memory;
-        int32_t jobs;
-    } cases[] = {
-        {-1, cores},                     // the system does not say
-        {0, 1},                          // nothing left: one all the same
-        {EACH, 1},                       // less than one process's share
-        {EACH * 4, std::min(3, cores)},  // three quarters of four
-        {EACH * 1000, cores},            // the cores are the limit
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(segments_default_jobs(PIXELS_4K, c.memory), c.jobs) << "memory " << c.memory;
 }
 
 // A segment's process, given --segment K-L/N, records exactly the frames of

@@ -106,12 +106,6 @@ public:
                                     o_.contact_sheet_path.empty() && !o_.timing && segment_count() > 1);
     }
 
-    // The pixels of a video frame: its --video-size, else the frame drawn.
-    int64_t video_pixels() const {
-        if (o_.video_width > 0) return int64_t{o_.video_width} * o_.video_height;
-        return int64_t{DEMO_FRAME_WIDTH} * o_.scale * DEMO_FRAME_HEIGHT * o_.scale;
-    }
-
     int32_t segment_count() const {
         if (!o_.join.empty()) return static_cast<int32_t>(o_.join.size());
         return segments_count(plan_.span.last - plan_.span.first + 1, jobs_);
@@ -158,8 +152,7 @@ private:
     Picture picture_;  // the frame as drawn: scale x 640 by scale x 480
     int64_t last_drawn_ = -1;
     uint64_t song_hash_ = 0;  // of the song's bytes
-    const int32_t jobs_ = o_.jobs > 0 ? o_.jobs
-                                      : segments_default_jobs(video_pixels(), segments_memory_available());
+    const int32_t jobs_ = o_.jobs > 0 ? o_.jobs : segments_default_jobs();
     int64_t recorded_ = 0;          // frames recorded so far
     int64_t pictures_written_ = 0;  // --png files, kept whatever happens
     std::vector<Segment> kept_;     // the frames the segments' processes recorded

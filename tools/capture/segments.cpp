@@ -99,24 +99,10 @@ int32_t segments_cores() {
     return plat_cpu_count();
 }
 
-int64_t segments_memory_available() {
-    std::FILE* file = std::fopen("/proc/meminfo", "r");
-    if (file == nullptr) return -1;
-    long long kb = -1;
-    char line[256];
-    while (kb < 0 && std::fgets(line, sizeof line, file) != nullptr)
-        if (std::sscanf(line, "MemAvailable: %lld kB", &kb) != 1) kb = -1;
-    std::fclose(file);
-    return kb < 0 ? -1 : static_cast<int64_t>(kb) * 1024;
-}
-
-int32_t segments_default_jobs(int64_t video_pixels, int64_t memory) {
+int32_t segments_default_jobs() {
     const int32_t cores = segments_cores();
     const int32_t threads = segments_threads();
-    const int32_t jobs = std::max<int32_t>(1, (cores + threads - 1) / threads);
-    const int64_t each = std::max<int64_t>(1, video_pixels * SEGMENTS_BYTES_A_VIDEO_PIXEL);
-    if (memory < 0) return jobs;
-    return static_cast<int32_t>(std::clamp<int64_t>(memory / 4 * 3 / each, 1, jobs));
+    return std::max<int32_t>(1, (cores + threads - 1) / threads);
 }
 
 int32_t segments_count(int64_t frames, int32_t jobs) {

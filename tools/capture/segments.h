@@ -71,20 +71,10 @@ int32_t segments_threads();
 // The cores this process may use.
 int32_t segments_cores();
 
-// What a segment's process and its encoder hold in memory, roughly, for a
-// video frame of `video_pixels`: x264's look-ahead holds dozens of frames
-// (about 1.65 GB at 3840 x 2160, the capture's own frames included).
-inline constexpr int64_t SEGMENTS_BYTES_A_VIDEO_PIXEL = 200;
-
-// The memory the system can still give (MemAvailable), in bytes, or -1 when
-// it does not say.
-int64_t segments_memory_available();
-
 // Processes for a capture with --jobs 0: the cores this process may use,
 // divided among processes of segments_threads() each, each with an encoder
-// beside it; no more than three quarters of `memory` (bytes; -1: no limit)
-// holds, at SEGMENTS_BYTES_A_VIDEO_PIXEL for each of `video_pixels`.
-int32_t segments_default_jobs(int64_t video_pixels, int64_t memory);
+// beside it.
+int32_t segments_default_jobs();
 
 // Segments for `frames` recorded frames drawn by `jobs` processes: fewer than
 // about a second of frames each would spend more on starting processes than
