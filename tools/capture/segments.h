@@ -55,14 +55,13 @@ struct SegmentRun {
 // segments. In song order, so the long pieces come first.
 std::vector<SegmentRun> segments_pieces(const std::vector<double>& costs, int32_t jobs);
 
-// Rasterizer threads a segment's process gets when the user gives none: one,
-// and one encoder thread beside it, a process for every core. The drawing
-// and the encoding of one process take turns and overlap, so the cores stay
-// busy, and single threads spend the least CPU time a frame: no rasterizer
-// threads waiting on the one that bins, no x264 frame threads waiting on
-// one another (x264 on two threads takes about 6 % more CPU a frame at 1080p
-// than on one; docs/capture.md has the measurements).
-inline constexpr int32_t SEGMENTS_DEFAULT_THREADS = 1;
+// Rasterizer threads a segment's process gets when the user gives none.
+// quirk: one thread a process and a process a core (other cuts, other
+// threads) spent a few per cent less CPU time, but 2 of the demo's 8757
+// frames at --scale 3 (1885 and 7553) then differed from those one process
+// draws from the song's start, for a reason inside Mesa not pinned down; the
+// default's frames are the ones checked frame for frame.
+inline constexpr int32_t SEGMENTS_DEFAULT_THREADS = 2;
 
 // The rasterizer's threads a process: LP_NUM_THREADS when it is a whole
 // number (at least 1), else SEGMENTS_DEFAULT_THREADS. Read once.
