@@ -19,7 +19,9 @@
 # click; the page's console lines (the frames a second per order, the audio
 # context's clocks) are reported after the figures; the sound then plays
 # the whole demo by default (150 s), and the time from the click to the song's
-# first sound and the page's own frame rate per order are reported too. --site
+# first sound, the page's own frame rate per order, and how much later than the
+# page takes it each beat's first frame was grabbed (tools/syncmeter/
+# beat_frames.py: the picture's share of the offset) are reported too. --site
 # is the folder served (default: the page's site folder in build-web/).
 # --demo measures another build's program (its data files are taken from
 # --build); a Windows one (PROGRAM.exe, from the unpacked release of
@@ -43,7 +45,7 @@ seconds=""
 engine=chromium
 check=""
 checking=0
-usage() { sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; }
 needs() { [ $# -ge 2 ] || { echo "sync-meter: $1 needs a value" >&2; exit 1; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -176,6 +178,35 @@ grab=$!
 pids+=($grab)
 wait "${pids[0]}" || die "flashclick: $(tail -n 1 "$work/calibration.log")"
 
+# raise_wine_sound FOLDER: the sound of the Windows demo run from FOLDER on
+# the terms it has on Windows and natively here. SDL asks for its audio
+# thread's priority to be raised (time-critical) and Wine's audio timer is
+# time-critical too, but Wine maps those priorities to Linux ones only where
+# it may lower a nice value (RLIMIT_NICE); otherwise all of them run at
+# normal priority and the stream starves on a loaded machine, where the
+# native demo's audio thread runs real-time. As root: every thread of the
+# demo but its drawing (the main thread and the software rasteriser's), and
+# the prefix's wineserver, which they all wait on, real-time, as the native
+# demo's audio thread is. The drawing keeps its normal priority, as natively.
+raise_wine_sound() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    local p task server_cwd
+    server_cwd="/server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))"
+    for p in /proc/[0-9]*; do
+        case "$(cat "$p/comm" 2>/dev/null)" in
+        wineserver*)
+            [[ "$(readlink "$p/cwd")" == *"$server_cwd" ]] && chrt -r -p 5 "${p#/proc/}" >/dev/null 2>&1 ;;
+        glimmerfall.exe)
+            [ "$(readlink "$p/cwd")" = "$1" ] || continue
+            for task in "$p"/task/*; do
+                [ "${task##*/}" = "${p#/proc/}" ] && continue
+                [[ "$(cat "$task/comm" 2>/dev/null)" == llvmpipe* ]] && continue
+                chrt -r -p 5 "${task##*/}" >/dev/null 2>&1
+            done ;;
+        esac
+    done
+}
+
 # A stream of the sound server's other than flashclick's, which has ended.
 stream_playing() { [ -n "$(server_pactl list short sink-inputs 2>/dev/null)" ]; }
 
@@ -201,6 +232,11 @@ elif [ "$browser" -eq 0 ]; then
     pids+=($!)
     demo_place=$(window_at "^Glimmerfall by Brindlemoor\$") || die "the demo: no window within 30 s: $(tail -n 2 "$work/demo.log")"
     [ "$demo_place" = "$place" ] || die "the demo's window is at $demo_place, flashclick's was at $place"
+    if [ "$windows" -eq 1 ]; then
+        # Again and again over its first seconds: the audio device and its
+        # threads start after the window.
+        (for _ in $(seq 30); do raise_wine_sound "$work/demo"; sleep 0.3; done) &
+    fi
 else
     echo "sync-meter: $server: the page in $site, in $engine, $seconds s" >&2
     port=$("$python" "$root/web/test/free_port.py" 8700)
@@ -268,5 +304,8 @@ fi
 echo "sync-meter: $server: $(server_pactl info | grep -m 1 'Server Name' | cut -d: -f2- | sed 's/^ *//')" >&2
 "$python" "$root/tools/syncmeter/sync_offsets.py" "$work/recording.nut" "$split" "$work/render.wav" "${extra[@]}"
 status=$?
-[ "$browser" -eq 1 ] && sed 's/^/page: /' "$work/page.txt"
+if [ "$browser" -eq 1 ]; then
+    "$python" "$root/tools/syncmeter/beat_frames.py" "$work/recording.nut" "$work/page.txt" "$split"
+    sed 's/^/page: /' "$work/page.txt"
+fi
 exit "$status"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows release (scripts/windows-build.sh) and tests it under
 # Wine (tests/windows/wine_test.sh, on a private X server and PulseAudio):
-# the zip's contents and DLLs, modrender.exe's renders, the demo to its song's
-# end, heard, and to Escape. .ci/run runs it beside ./test.sh.
+# the zip's contents and DLLs, modrender.exe's renders, the capture's
+# pictures and segments, the demo to its song's end, heard, and to Escape. .ci/run runs it beside ./test.sh.
 #
 #   scripts/windows-test.sh [--jobs N]
 #
@@ -18,8 +18,8 @@ esac
 
 ./scripts/install-deps.sh test
 scripts/windows-build.sh "$@"
-# The Linux modrender renders the references.
-cmake --build build -j"$(nproc)" --target modrender >/dev/null
+# The Linux modrender and capture make the references.
+cmake --build build -j"$(nproc)" --target modrender glimmerfall-capture >/dev/null
 version=$(sed -n 's/^project(Glimmerfall VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # The table's real modules, where they can be fetched; the project's own
 # songs are rendered without them.

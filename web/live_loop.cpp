@@ -48,11 +48,11 @@ void report_order(double now) {
     web_audio_say_clocks();
 }
 
-// The order the frame about to be drawn shows: the one heard when it is seen.
-int32_t heard_order() {
+// The position the frame about to be drawn shows: the one heard when it is seen.
+int32_t heard_position() {
     static SndAudible heard;  // a buffer's worth: kept off the stack
     const int64_t seen_us = snd_now_us() + snd_frame_seen_after_us;
-    return (snd_audible(seen_us, &heard) != 0 ? heard.position : snd_position()) / 100;
+    return snd_audible(seen_us, &heard) != 0 ? heard.position : snd_position();
 }
 
 // When the frame a turn draws is on the screen. Each long animation frame
@@ -66,7 +66,13 @@ int32_t heard_order() {
 // (after the audio callbacks, on a busy page) from moving the estimate. The
 // browser's output timestamp, which dates the sound, is not equally late on
 // every sound server; two refreshes lie between what PulseAudio and PipeWire
-// give (docs/sync.md has the sync meter's figures). "Lately" is short: where
+// give (docs/sync.md has the sync meter's figures). Measured from outside,
+// Chromium's frames reach the screen a refresh later than that, about 50 ms
+// after their animation frame began, and its sound is heard about as much
+// (17 to 26 ms) later than its output timestamp says, so the two cancel;
+// Firefox's and WebKitGTK's frames come 2 and 8 ms later than the two
+// refreshes, which the latency their sound is given takes in
+// (web/web_audio.cpp, docs/browsers.md). "Lately" is short: where
 // a slow scene gives way to a quick one, the slow frames' long delays would
 // otherwise keep the quick frames' pictures ahead of the sound for a second
 // and more. A frame then stays on the screen until the next, so it
@@ -114,6 +120,28 @@ double last_frame_ms = 0.0;
 double refresh_ms = 1000.0 / 60;  // smoothed time between frames: a frame's time on the screen
 double last_shown_ms = 0.0;       // the moment the frame before was taken to show
 
+// clang-format off
+// Milliseconds since 1970 at `moment` of performance.now(): the clock the
+// sync meter's grab is stamped on.
+EM_JS(double, js_wall_ms, (double moment), { return Date.now() - performance.now() + moment; });
+// clang-format on
+
+// The first frame of each beat the sync meter dates (every fourth row of
+// orders 2 and 4, which flash over the clear colour), on the console: when
+// its animation frame began and when the page takes it to show, on the wall
+// clock, so that the meter's grab tells how late each engine really shows a
+// frame, apart from when its sound is heard.
+constexpr int32_t ROWS_PER_BEAT = 4;
+int32_t said_beat = -1;
+void say_beat(int32_t position) {
+    const int32_t order = position / 100;
+    const int32_t row = position % 100;
+    if ((order != 2 && order != 4) || row % ROWS_PER_BEAT != 0 || position == said_beat) return;
+    said_beat = position;
+    std::printf("glimmerfall: beat %d: frame began at %.1f ms, taken to show from %.1f ms\n", position,
+                js_wall_ms(last_frame_ms), js_wall_ms(last_shown_ms - refresh_ms / 2));
+}
+
 void estimate_seen_after() {
     const double now = emscripten_get_now();
     const double began = js_frame_began_ms();
@@ -150,7 +178,9 @@ void live_turn() {
         case LiveState::RUNNING: {
             ++frames_drawn;
             estimate_seen_after();
-            count_frame(heard_order());
+            const int32_t position = heard_position();
+            say_beat(position);
+            count_frame(position / 100);
             const int32_t quit = demo_frame(FrameSource::HEARD);
             web_gl_flush();  // the frame's last triangles, before the browser shows it
             if (quit != 0) {
@@ -184,6 +214,7 @@ EMSCRIPTEN_KEEPALIVE int32_t web_live_start() {
     js_watch_presentation();
     last_frame_ms = 0.0;
     last_shown_ms = 0.0;
+    said_beat = -1;
     live_state = LiveState::WAITING_FOR_FIRST_ROW;
     emscripten_set_main_loop(live_turn, 0, 0);
     return 1;

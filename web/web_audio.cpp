@@ -22,7 +22,8 @@ namespace {
 // clang-format off
 // The page's side of the queue, on `Module.glimmerAudio`: the audio context
 // (one for the page's life: browsers allow only a few), the sources queued,
-// and where the next buffer starts on the context's clock (0: nothing queued).
+// where the next buffer starts on the context's clock (0: nothing queued),
+// and the latest answers to when the context's clock is heard.
 
 // 1 when there is an audio context, made or resumed now (within the click
 // that starts the demo, so that the browser lets it sound).
@@ -41,7 +42,14 @@ EM_JS(int, js_audio_open, (int rate), {
         } catch (error) {
             context = new Context({latencyHint : "playback"});  // a browser that refuses the rate resamples
         }
-        audio = Module.glimmerAudio = {context : context, sources : [], next : 0, gaps : 0};
+        // The engine, for what its clocks leave out (js_audio_heard_in_us).
+        const agent = navigator.userAgent;
+        const engine = agent.includes("Firefox/")                                ? "firefox"
+                       : agent.includes("Chrome/") || agent.includes("Chromium/") ? "chromium"
+                       : agent.includes("AppleWebKit/")                          ? "webkit"
+                                                                                 : "other";
+        audio = Module.glimmerAudio =
+            {context : context, engine : engine, heard_zero : [], sources : [], next : 0, gaps : 0};
     }
     if (audio.context.state === "suspended") audio.context.resume();
     return 1;
@@ -72,25 +80,46 @@ EM_JS(double, js_audio_next_start, (), {
 // output plays a sample of its clock; Firefox's stamp leaves out the output
 // latency it reports, so it would have the sound heard as it is queued;
 // WebKitGTK's stamp runs at about twice the speed of performance.now(), so
-// it dates the sound seconds ahead, and it reports no output latency. So a
-// stamp counts only when it dates a moment of the last second, and never
-// sooner than the context's own latency says; and where the context reports
-// no output latency, the sound server's share is taken as measured.
+// it dates the sound seconds ahead. So a stamp counts only when it dates a
+// moment of the last second, and never sooner than the latency.
+//
+// The latency is the context's own (outputLatency, or baseLatency where that
+// is 0), but never less than the least its engine's sound takes to be heard,
+// measured from outside on PulseAudio and PipeWire alike, since no clock of
+// Firefox's or WebKitGTK's counts the whole of it. Firefox's outputLatency
+// (24 to 46 ms from run to run, less on PipeWire) leaves out a share: its
+// sound is heard 53 to 65 ms after it is due on both servers. WebKitGTK
+// reports no output latency at all (0, and a baseLatency of 2.9 ms), while
+// its sound is heard about 96 ms after it is due. Each figure is that less
+// what the engine's frames take beyond the two refreshes the frame loop
+// counts (web/live_loop.cpp: about 2 ms in Firefox, 8 in WebKitGTK), so that
+// the picture meets the sound. An engine not named is taken at its word.
+//
+// Each answer also gives the moment the context's clock reads 0 as heard,
+// which is the same for every call while the output runs; the clocks it comes
+// from move in steps of the engine's output blocks (Chromium's answers spread
+// over 30 ms within a second), so the median of the last answers is taken.
 EM_JS(double, js_audio_heard_in_us, (double start), {
-    const UNREPORTED_OUTPUT_S = 0.055;  // WebKitGTK's, on PulseAudio and PipeWire alike
+    const LEAST_HEARD_S = {firefox : 0.058, webkit : 0.088};
     const STAMP_AGE_MS = 1000;
-    const context = Module.glimmerAudio.context;
+    const KEPT_ANSWERS = 33;
+    const audio = Module.glimmerAudio;
+    const context = audio.context;
     const now = performance.now();
-    const output = context.outputLatency > 0 ? context.outputLatency
-                                             : (context.baseLatency || 0) + UNREPORTED_OUTPUT_S;
-    const by_latency_ms = (start - context.currentTime + output) * 1000;
+    const reported = context.outputLatency > 0 ? context.outputLatency : context.baseLatency || 0;
+    const output = Math.max(reported, LEAST_HEARD_S[audio.engine] || 0);
+    let heard_in_ms = (start - context.currentTime + output) * 1000;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
     if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0 && stamp.performanceTime <= now &&
         now - stamp.performanceTime < STAMP_AGE_MS) {
         const by_stamp_ms = stamp.performanceTime + (start - stamp.contextTime) * 1000 - now;
-        return Math.max(by_stamp_ms, by_latency_ms) * 1000;
+        heard_in_ms = Math.max(by_stamp_ms, heard_in_ms);
     }
-    return by_latency_ms * 1000;
+    const answers = audio.heard_zero;
+    answers.push(now + heard_in_ms - start * 1000);
+    if (answers.length > KEPT_ANSWERS) answers.shift();
+    const sorted = answers.slice().sort((a, b) => a - b);
+    return (sorted[sorted.length >> 1] + start * 1000 - now) * 1000;
 });
 
 EM_JS(double, js_audio_current_time, (), { return Module.glimmerAudio.context.currentTime; });
@@ -140,6 +169,7 @@ EM_JS(void, js_audio_close, (), {
     }
     audio.sources = [];
     audio.next = 0;
+    audio.heard_zero = [];  // the output may be suspended before another run
 });
 
 EM_JS(int, js_audio_gaps, (), { return Module.glimmerAudio ? Module.glimmerAudio.gaps : 0; });

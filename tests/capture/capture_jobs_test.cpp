@@ -41,6 +41,15 @@ std::vector<double> frame_times(const std::string& video) {
     return times;
 }
 
+// The MD5 of a video's sound track as it is stored (its AAC packets, copied
+// out without decoding), or "" when ffmpeg fails.
+std::string sound_track_md5(const std::string& video) {
+    const std::string out = video + ".md5";
+    const std::string command =
+        "timeout 60 ffmpeg -v error -i " + quoted(video) + " -map 0:a -c copy -f md5 - >" + quoted(out);
+    return std::system(command.c_str()) == 0 ? read_text(out) : "";
+}
+
 class CaptureJobsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,8 +65,9 @@ TEST_P(CaptureJobsScale, SegmentsDrawTheSameFramesAndJoinAtTheExactRate) {
     const char* scale = GetParam();
     ScratchDir dir("capture-jobs");
     const auto args = with(RANGE, {"--scale", scale});
-    const RunResult serial =
-        run_capture(with(args, {"--jobs", "1", "--frame-hashes", dir.file("one.txt")}), dir);
+    const RunResult serial = run_capture(
+        with(args, {"--jobs", "1", "--frame-hashes", dir.file("one.txt"), "--video", dir.file("one.mp4")}),
+        dir);
     ASSERT_EQ(serial.status, 0) << serial.err;
     const RunResult parallel = run_capture(
         with(args, {"--jobs", "3", "--frame-hashes", dir.file("many.txt"), "--video", dir.file("many.mp4")}),
@@ -66,6 +76,9 @@ TEST_P(CaptureJobsScale, SegmentsDrawTheSameFramesAndJoinAtTheExactRate) {
     const std::string one = read_text(dir.file("one.txt"));
     EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 300) << "scale " << scale;
     EXPECT_EQ(read_text(dir.file("many.txt")), one) << "scale " << scale;
+
+    EXPECT_EQ(sound_track_md5(dir.file("many.mp4")), sound_track_md5(dir.file("one.mp4")))
+        << "scale " << scale;
 
     const std::vector<double> times = frame_times(dir.file("many.mp4"));
     ASSERT_EQ(static_cast<long>(times.size()), std::count(one.begin(), one.end(), '\n'));
@@ -112,6 +125,11 @@ TEST_F(CaptureJobsTest, PiecesJoinInTheOrderOfTheirSegmentsAndThoseThatDoNotBelo
     const std::string one = read_text(dir.file("one.txt"));
     EXPECT_EQ(static_cast<long>(frame_times(dir.file("all.mp4")).size()),
               std::count(one.begin(), one.end(), '\n'));
+    // The sound, encoded apart from the pictures and copied in, is the very
+    // track a video made in one piece carries.
+    const std::string sound = sound_track_md5(dir.file("one.mp4"));
+    EXPECT_NE(sound, "");
+    EXPECT_EQ(sound_track_md5(dir.file("all.mp4")), sound);
     const RunResult shuffled = join({"3", "1", "2"}, "shuffled.mp4", {});
     ASSERT_EQ(shuffled.status, 0) << shuffled.err;
     EXPECT_TRUE(read_text(dir.file("shuffled.mp4")) == read_text(dir.file("all.mp4")))

@@ -40,7 +40,7 @@ size_t count_files(const std::string& dir) {
 
 // The processes whose command line mentions `text` (ffmpeg's names the
 // capture's working folder).
-std::vector<pid_t> processes_naming(const std::string& text) {
+std::vector<pid_t> processes_naming(const std::string& text, const std::string& also = "") {
     std::vector<pid_t> found;
     std::error_code ignored;
     for (fs::directory_iterator it("/proc", ignored), end; it != end; it.increment(ignored)) {
@@ -49,7 +49,8 @@ std::vector<pid_t> processes_naming(const std::string& text) {
         std::string line = read_text(it->path() / "cmdline");
         for (char& c : line)
             if (c == '\0') c = ' ';
-        if (line.find(text) != std::string::npos && line.rfind("ffmpeg", 0) == 0)
+        if (line.find(text) != std::string::npos && line.find(also) != std::string::npos &&
+            line.rfind("ffmpeg", 0) == 0)
             found.push_back(std::stoi(name));
     }
     return found;
@@ -264,7 +265,7 @@ TEST_F(CaptureStopTest, AKilledFfmpegIsOneLineAndNothingHalfWritten) {
             tmp);
         std::vector<pid_t> ffmpeg;
         ASSERT_TRUE(wait_until([&] {
-            ffmpeg = processes_naming(tmp);
+            ffmpeg = processes_naming(tmp, "rawvideo");  // an encoder of frames, not of the sound
             return !ffmpeg.empty() && fs::exists(tmp) && count_files(tmp) > 0;
         }));
         std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -36,9 +36,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 demo_pid=""
 record_pid=""
+raise_pid=""
 cleanup_first() {
     [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
     [ -n "$record_pid" ] && kill -KILL "$record_pid" 2>/dev/null
+    [ -n "$raise_pid" ] && kill -KILL "$raise_pid" 2>/dev/null
     # The prefix's own server only (WINEPREFIX is the test's).
     [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
     server_stop
@@ -214,11 +216,14 @@ cp "$build/tests/fast-song.mod" "$work/fast/tavrel2.mod"
 underruns() { grep -c "Implicit underrun of" "$work/server/server.log"; }
 
 # The demo's own process (wine starts it as a child of its own): the one
-# named glimmerfall.exe whose working folder is $1.
+# named glimmerfall.exe whose working folder is $1. Read with the shell's own
+# read, not a program per process: on a busy machine with a thousand
+# processes that took seconds.
 demo_process() {
-    local p
+    local p name
     for p in /proc/[0-9]*; do
-        [ "$(cat "$p/comm" 2>/dev/null)" = glimmerfall.exe ] && [ "$(readlink "$p/cwd")" = "$1" ] && echo "${p#/proc/}"
+        read -r name 2>/dev/null <"$p/comm" || continue
+        [ "$name" = glimmerfall.exe ] && [ "$(readlink "$p/cwd")" = "$1" ] && echo "${p#/proc/}"
     done
 }
 
@@ -227,25 +232,45 @@ demo_process() {
 # (the main thread and the software rasteriser's) real-time, among them SDL's
 # audio thread and Wine's audio timer; the drawing at the lowest priority.
 # A normal user's demo keeps its priorities.
+#
+# Each thread gets its priority as soon as it exists, for the first
+# `seconds`: the sound threads start within two seconds of the launch and the
+# song two and a half seconds later, before the window has always shown.
+# (Raised once the window showed, they ran at normal priority until after
+# the song's start, and its first second starved in most playbacks on a busy
+# machine.) A thread is classed on its second look, once it has its name.
 raise_sound() {
     [ "$(id -u)" -eq 0 ] || return 0
-    local process task
-    process=$(demo_process "$1")
-    [ -n "$process" ] || return 0
+    local folder=$1 seconds=$2 process="" server_cwd p name task id seen=" " named=" "
     # The prefix's wineserver too, which every thread of the demo waits on:
     # its folder is named by the prefix's device and inode.
-    local server_cwd p
     server_cwd="/server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))"
-    for p in /proc/[0-9]*; do
-        [ "$(cat "$p/comm" 2>/dev/null)" = wineserver ] && [[ "$(readlink "$p/cwd")" == *"$server_cwd" ]] &&
-            chrt -r -p 5 "${p#/proc/}" >/dev/null 2>&1
-    done
-    for task in /proc/"$process"/task/*; do
-        if [ "${task##*/}" = "$process" ] || [[ "$(cat "$task/comm" 2>/dev/null)" == llvmpipe* ]]; then
-            renice -n 19 -p "${task##*/}" >/dev/null 2>&1
-        else
-            chrt -r -p 5 "${task##*/}" >/dev/null 2>&1
+    local server_raised=0 end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
+        if [ "$server_raised" -eq 0 ]; then
+            for p in /proc/[0-9]*; do
+                read -r name 2>/dev/null <"$p/comm" || continue
+                [ "$name" = wineserver ] && [[ "$(readlink "$p/cwd")" == *"$server_cwd" ]] &&
+                    chrt -r -p 5 "${p#/proc/}" >/dev/null 2>&1 && server_raised=1
+            done
         fi
+        [ -n "$process" ] && [ -d "/proc/$process" ] || process=$(demo_process "$folder")
+        for task in ${process:+/proc/$process/task/*}; do
+            id=${task##*/}
+            [[ "$named" == *" $id "* ]] && continue
+            if [[ "$seen" != *" $id "* ]]; then
+                seen+="$id "
+                continue
+            fi
+            named+="$id "
+            read -r name 2>/dev/null <"$task/comm" || continue
+            if [ "$id" = "$process" ] || [[ "$name" == llvmpipe* ]]; then
+                renice -n 19 -p "$id" >/dev/null 2>&1
+            else
+                chrt -r -p 5 "$id" >/dev/null 2>&1
+            fi
+        done
+        sleep 0.1
     done
 }
 
@@ -258,6 +283,8 @@ play() {
     record_pid=$!
     (cd "$work/fast" && LP_NUM_THREADS=2 exec wine glimmerfall.exe w >out.txt 2>err.txt) &
     demo_pid=$!
+    raise_sound "$work/fast" 15 &
+    raise_pid=$!
     local window
     window=$(find_window 60 --name '^Glimmerfall by Brindlemoor$')
     if [ -z "$window" ]; then
@@ -267,7 +294,6 @@ play() {
         size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
         [ "$size" = 640x480 ] || fail "the window is $size, not 640x480"
     fi
-    raise_sound "$work/fast"
     # The fast song lasts about 24 s; start-up under Wine a few more.
     ended_within 120 "$demo_pid" || { fail "the demo did not end with its song within 120 s"; return 1; }
     wait "$demo_pid"
@@ -281,12 +307,12 @@ play() {
     kill -TERM "$record_pid" 2>/dev/null
     wait "$record_pid" 2>/dev/null
     record_pid=""
+    wait "$raise_pid" 2>/dev/null
+    raise_pid=""
 }
 
-# Wine's sound threads start at normal priority and are raised only once the
-# window shows, so even a quiet machine now and then starves the first
-# seconds of a playback. A playback is tried again only when the server
-# logged underruns, so a wrong sound still fails at once.
+# A machine busy enough can still starve a playback: it is tried again only
+# when the server logged underruns, so a wrong sound still fails at once.
 attempts=10
 for attempt in $(seq "$attempts"); do
     before=$(underruns)

@@ -539,10 +539,17 @@ int Capture::run_segments() {
 
     // The sound of the whole range, once, mixed without drawing.
     const std::string sound = wav_out_.empty() ? work_.path() + "/sound.wav" : wav_out_;
+    // And its AAC track for the video, encoded here too, so that the join
+    // after the segments only copies.
+    const std::string track = work_.path() + "/sound.m4a";
     const auto mix_sound = [&] {
         const bool ok = end_sound(span.last + 1);
         last_drawn_ = span.first - 1;
-        return ok && copy_sound(sound, span.last + 1);
+        if (!ok || !copy_sound(sound, span.last + 1)) return false;
+        std::string why;
+        if (o_.video_path.empty() || parallel_encode_sound(sound, track, work_.path(), &why)) return true;
+        if (!why.empty()) report(o_.video_path, why);
+        return false;
     };
 
     std::vector<std::string> hashes;
@@ -598,7 +605,7 @@ int Capture::run_segments() {
     for (const std::string& h : hashes)
         if (!h.empty() && !hashes_.append(h, &error)) return report(o_.frame_hashes_path, error), failed();
     if (!o_.video_path.empty()) {
-        if (!parallel_join(pieces, lengths, o_.fps, sound, video_out_, work_.path(), &error))
+        if (!parallel_join(pieces, lengths, o_.fps, track, video_out_, work_.path(), &error))
             return report(o_.video_path, error), failed();
     }
     last_drawn_ = span.last;

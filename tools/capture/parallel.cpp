@@ -219,7 +219,7 @@ bool run_tool(const char* tool, const std::vector<std::string>& args, const std:
         }
     }
     if (end.exited && end.status == 0) return true;
-    *error = std::string(tool) + " failed: " + last_line(log);
+    *error = std::string(tool) + " failed: " + (!end.exited ? plat_child_ending(end) : last_line(log));
     return false;
 }
 
@@ -294,7 +294,17 @@ bool parallel_join(const std::vector<std::string>& pieces, const std::vector<int
     return run_tool("ffmpeg", {
         "-hide_banner", "-loglevel", "error", "-y",
         "-f", "concat", "-safe", "0", "-i", list, "-i", sound,
-        "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+        "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "copy",
         "-movflags", "+faststart", out}, "", work_dir + "/join.log", error);
+    // clang-format on
+}
+
+bool parallel_encode_sound(const std::string& wav, const std::string& out, const std::string& work_dir,
+                           std::string* error) {
+    // ffmpeg's options, an option and its value a pair.
+    // clang-format off
+    return run_tool("ffmpeg", {
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-i", wav, "-c:a", "aac", "-b:a", "192k", out}, "", work_dir + "/sound.log", error);
     // clang-format on
 }

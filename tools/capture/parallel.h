@@ -42,10 +42,18 @@ bool parallel_run(std::vector<SegmentJob>& work, int32_t jobs, int32_t threads, 
 bool parallel_probe_piece(const std::string& piece, int64_t* frames, std::string* comment,
                           std::string* error);
 
+// The WAV file `wav` encoded into `out` (an .m4a file) as a video's AAC
+// track: the settings of a video made in one piece. Run while the segments
+// draw, so that the join after them only copies; the track copied into the
+// video is byte for byte the one the join would have encoded. `work_dir`
+// holds ffmpeg's log.
+bool parallel_encode_sound(const std::string& wav, const std::string& out, const std::string& work_dir,
+                           std::string* error);
+
 // The pieces, in order, with their pictures copied as they are (ffmpeg's
-// concat demuxer) and `sound` encoded as the video's AAC track, into `out`:
-// the same settings as a video made in one piece. `work_dir` holds the list
-// and ffmpeg's log.
+// concat demuxer) and the AAC track of `sound` (parallel_encode_sound)
+// copied beside them, into `out`. `work_dir` holds the list and ffmpeg's
+// log.
 // Each piece's length is given to the demuxer, as its frames at `fps`, to
 // the microsecond: the pieces then follow one another frame for frame,
 // where the length read from each file would be off by its rounding.

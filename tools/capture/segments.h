@@ -56,6 +56,11 @@ struct SegmentRun {
 std::vector<SegmentRun> segments_pieces(const std::vector<double>& costs, int32_t jobs);
 
 // Rasterizer threads a segment's process gets when the user gives none.
+// quirk: one thread a process and a process a core (other cuts, other
+// threads) spent a few per cent less CPU time, but 2 of the demo's 8757
+// frames at --scale 3 (1885 and 7553) then differed from those one process
+// draws from the song's start, for a reason inside Mesa not pinned down; the
+// default's frames are the ones checked frame for frame.
 inline constexpr int32_t SEGMENTS_DEFAULT_THREADS = 2;
 
 // The rasterizer's threads a process: LP_NUM_THREADS when it is a whole

@@ -188,6 +188,9 @@ def live(browser, args):
     callbacks = browser.evaluate("Module._web_audio_callbacks()")
     check(rate > 0, f"frames run in real time: {rate:.1f} frames a second")
     check(callbacks > 8 + 5, f"audio callbacks go on: {callbacks} after the first frames' seconds")
+    # The sound is dated by what this engine's clocks leave out: the page must know which it is.
+    engine = browser.evaluate("Module.glimmerAudio.engine")
+    check(engine == browser.engine, f"the page dates its sound as {browser.engine}'s: it takes itself for {engine}")
     browser.press(Keys.ESCAPE)
     browser.wait_for('document.body.dataset.state === "ended"', 60, "the end after Escape")
     check(True, "Escape ends the demo")
