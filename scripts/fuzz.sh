@@ -2,12 +2,14 @@
 # Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz and runs
 # each for a while, both at once.
 #
-#   scripts/fuzz.sh [--seconds N] [--target module|mesh|all] [--jobs J]
+#   scripts/fuzz.sh [--seconds N] [--target module|mesh|all] [--jobs J] [--build-only]
 #
 #   --seconds N   how long each target runs (default 30; test.sh uses 30)
 #   --target T    module (pt_takemod, ticks, mixing), mesh (mesh_parse and the
 #                 renderer's walk) or all (default)
 #   --jobs J      parallel fuzzing processes per target (default 1)
+#   --build-only  builds the targets and runs nothing (test.sh builds them
+#                 beside other work first)
 #
 # The working corpora live in build-fuzz/corpus/<target> and grow from run to
 # run (runs of 60 s or less use a fresh one); fresh seeds (small hand-made files, the build's generated song and
@@ -25,12 +27,14 @@ cd "$(dirname "$0")/.."
 seconds=30
 targets=(module mesh)
 jobs=1
+build_only=no
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --target) [ "$2" = all ] && targets=(module mesh) || targets=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    *) echo "usage: scripts/fuzz.sh [--seconds N] [--target module|mesh|all] [--jobs J]" >&2; exit 2 ;;
+    --build-only) build_only=yes; shift ;;
+    *) echo "usage: scripts/fuzz.sh [--seconds N] [--target module|mesh|all] [--jobs J] [--build-only]" >&2; exit 2 ;;
     esac
 done
 
@@ -54,6 +58,8 @@ if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
     tail -n 20 "$build/fuzz-build.log" >&2
     exit 2
 fi
+
+[ "$build_only" = no ] || exit 0
 
 # Seeds: made afresh each run; the real modules are optional.
 seeds=$build/seeds

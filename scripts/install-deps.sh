@@ -10,10 +10,21 @@
 #            to a video needs
 #   web      build the web page and serve it (./web.sh)
 #   windows  cross-build the Windows release (scripts/windows-build.sh)
+#   check    build the native programs, the tests and the benchmarks, and run
+#            their ctest (what ./test.sh needs first; test includes it)
 #   test     everything: every test, benchmark and tool (./test.sh), the
 #            Windows release and its tests under Wine among them
 #
 # --list PURPOSE... prints the packages instead of installing them.
+# --no-ask  uses sudo only when it asks for no password (sudo -n), and fails
+#           otherwise: for an install that runs beside other work, where
+#           nobody answers a prompt.
+#
+# A developer's install (any purpose but run) of more than ten packages runs
+# apt-get through eatmydata, installed first: dpkg then skips its sync of
+# every file it unpacks, which for test's 900 packages on a fresh Debian costs
+# more than a minute of waiting on the disk. The packages installed are the
+# same.
 set -euo pipefail
 
 me=install-deps.sh
@@ -46,6 +57,7 @@ declare -A purpose=(
     [run]="build"
     [web]="build web"
     [windows]="build windows"
+    [check]="build record test"
     [test]="build record test web browser windows wine"
 )
 # Purposes that install only what their packages depend on, without the
@@ -57,11 +69,13 @@ headless() { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 
 list=no
+ask=yes
 purposes=()
 for arg in "$@"; do
     case "$arg" in
     --help | -h) usage; exit 0 ;;
     --list) list=yes ;;
+    --no-ask) ask=no ;;
     -*) echo "$me: unknown option $arg (see --help)" >&2; exit 1 ;;
     *)
         [ -n "${purpose[$arg]:-}" ] ||
@@ -105,11 +119,22 @@ done
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
+    [ "$ask" = yes ] || sudo=(sudo -n)
 fi
 echo "$me: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 [ ${#recommends[@]} -gt 0 ] || recommends=(--no-install-recommends)
-if ! "${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}"; then
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}"
+# install APT-GET-OPTIONS PACKAGE...: apt-get install, again after an update
+# of the package lists when the first try fails (lists too old for the mirror,
+# or none yet).
+unsynced=()
+install() {
+    "${sudo[@]}" "${unsynced[@]}" apt-get install -y -q "$@" ||
+        { "${sudo[@]}" apt-get update -q && "${sudo[@]}" "${unsynced[@]}" apt-get install -y -q "$@"; }
+}
+if [ "${recommends[0]}" = --install-recommends ] && [ ${#missing[@]} -gt 10 ]; then
+    if command -v eatmydata >/dev/null || install --no-install-recommends eatmydata; then
+        unsynced=(eatmydata)
+    fi
 fi
+install "${recommends[@]}" "${missing[@]}"

@@ -57,6 +57,7 @@ mkdir -p "$out"
 # commit's time unless one is given.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
 export SOURCE_DATE_EPOCH
+release_epoch=$SOURCE_DATE_EPOCH
 
 # ---- Debian's source packages -------------------------------------------------
 # fetch_sources DIR PACKAGE...: the source packages' files into DIR/src, each
@@ -100,7 +101,7 @@ sdl_sources="libsdl2 sdl12-compat"
 # What the cache was built as: these sources, their paths mapped away (SDL
 # names its source files in its messages) so that another folder builds
 # the same bytes.
-sdl_built="$sdl_sources, paths mapped"
+sdl_built="$sdl_sources, paths mapped, dated by their changelogs"
 if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_built" ]; then
     say "SDL 2 and sdl12-compat: fetching Debian's source packages and cross-building them (once)"
     rm -rf "$sdl"
@@ -108,6 +109,10 @@ if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_built" ]; then
     fetch_sources "$sdl" $sdl_sources
     toolchain=$top/packaging/windows/mingw-w64-x86_64.cmake
     prefix=$sdl/prefix
+    # sdl12-compat writes its build date into its version text: that of the
+    # source package's last changelog entry, not of this build or commit.
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$sdl/src/sdl12-compat/debian/changelog" -S Timestamp) ||
+        fail "$sdl/src/sdl12-compat/debian/changelog: no date"
     say "building SDL 2 ($(ls "$sdl"/src/libsdl2_*.dsc | sed 's/.*_\(.*\)\.dsc/\1/'))"
     cmake -S "$sdl/src/libsdl2" -B "$sdl/build-sdl2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_STATIC=OFF -DSDL_TEST=OFF \
@@ -125,6 +130,7 @@ if [ ! -f "$sdl/done" ] || [ "$(cat "$sdl/done")" != "$sdl_built" ]; then
         cmake --install "$sdl/build-sdl12" >>"$sdl/sdl12.log" 2>&1 ||
         fail "sdl12-compat does not build (see $sdl/sdl12.log)"
     echo "$sdl_built" >"$sdl/done"
+    SOURCE_DATE_EPOCH=$release_epoch
 fi
 prefix=$sdl/prefix
 
