@@ -9,14 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "platform/windows/temp_names.h"
 #include "platform/windows/win_error.h"
 
 namespace {
-
-constexpr int TEMP_TRIES = 100;
-constexpr char TEMP_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr uint32_t TEMP_LETTER_COUNT = sizeof TEMP_LETTERS - 1;
 
 void describe(unsigned short mode, int64_t size, PlatFileInfo* info) {
     info->kind = (mode & _S_IFMT) == _S_IFREG   ? PlatFileKind::REGULAR
@@ -75,35 +73,16 @@ int64_t plat_read_link(const char*, char*, size_t) {
 }
 
 int plat_create_temporary(char* path, const PlatFileInfo*) {
-    const size_t length = std::strlen(path);
-    const size_t pattern = std::strlen(PLAT_TEMP_PATTERN);
-    if (length < pattern || std::strcmp(path + length - pattern, PLAT_TEMP_PATTERN) != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    char* letters = path + length - pattern;
-    uint32_t seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
-    for (int attempt = 0; attempt < TEMP_TRIES; ++attempt) {
-        uint32_t n = seed;
-        for (size_t i = 0; i < pattern; ++i, n /= TEMP_LETTER_COUNT) letters[i] = TEMP_LETTERS[n % TEMP_LETTER_COUNT];
+    return plat_temp_names::try_names(path, [](const char* name) -> std::optional<int> {
         // Shared for deletion: a Ctrl-C handler, on a thread of its own, can
         // then remove the file while it is still open for writing.
-        const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-            if (fd < 0) CloseHandle(handle);
-            return fd;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            errno = plat_errno_of(error);
-            return -1;
-        }
-        seed = seed * 1664525u + 1013904223u;
-    }
-    errno = EEXIST;
-    return -1;
+        if (handle == INVALID_HANDLE_VALUE) return plat_temp_names::taken_or_failed();
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) CloseHandle(handle);
+        return fd;
+    });
 }
 
 int plat_replace(const char* from, const char* to) {
