@@ -17,7 +17,7 @@ struct PlatChild {
     int64_t id = -1;  // the process id on Linux, its handle on Windows; -1: none
 };
 
-struct PlatChildSpec {
+struct PlatChildLaunch {
     std::string program;                  // a path, or a name looked up on PATH when `search_path`
     bool search_path = false;
     std::vector<std::string> arguments;   // without the program itself
@@ -44,7 +44,7 @@ struct PlatChildEnd {
 };
 
 // Starts it: 0, or an errno value (as posix_spawn answers).
-int plat_child_start(const PlatChildSpec& spec, PlatChild* child);
+int plat_child_start(const PlatChildLaunch& launch, PlatChild* child);
 
 // 1 when `child` has ended (`end` filled in; it is gone then), 0 while it
 // runs (only when not `wait`), -1 with errno set: EINTR when an ending signal

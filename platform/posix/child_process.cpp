@@ -58,17 +58,18 @@ int plat_passed_fd(const char* number) {
     return number != nullptr && *number != '\0' ? std::atoi(number) : -1;
 }
 
-int plat_child_start(const PlatChildSpec& spec, PlatChild* child) {
-    std::vector<std::string> words = {spec.program};
-    words.insert(words.end(), spec.arguments.begin(), spec.arguments.end());
+int plat_child_start(const PlatChildLaunch& launch, PlatChild* child) {
+    std::vector<std::string> words = {launch.program};
+    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<std::string> env;
-    if (spec.pass_fd >= 0) env.push_back(std::string(spec.pass_variable) + "=" + std::to_string(PASSED_FD));
-    if (spec.environment != nullptr) {
-        env.insert(env.end(), spec.environment->begin(), spec.environment->end());
-    } else if (spec.pass_fd >= 0) {
+    if (launch.pass_fd >= 0)
+        env.push_back(std::string(launch.pass_variable) + "=" + std::to_string(PASSED_FD));
+    if (launch.environment != nullptr) {
+        env.insert(env.end(), launch.environment->begin(), launch.environment->end());
+    } else if (launch.pass_fd >= 0) {
         const std::vector<std::string> own = plat_environment();
         env.insert(env.end(), own.begin(), own.end());
     }
@@ -79,23 +80,24 @@ int plat_child_start(const PlatChildSpec& spec, PlatChild* child) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (spec.pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, spec.pass_fd, PASSED_FD);
-    if (!spec.keep_std) {
-        if (spec.input >= 0)
-            posix_spawn_file_actions_adddup2(&actions, spec.input, STDIN_FILENO);
+    if (launch.pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, launch.pass_fd, PASSED_FD);
+    if (!launch.keep_std) {
+        if (launch.input >= 0)
+            posix_spawn_file_actions_adddup2(&actions, launch.input, STDIN_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, spec.output.empty() ? "/dev/null" : spec.output.c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                         launch.output.empty() ? "/dev/null" : launch.output.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, spec.errors.c_str(),
-                                     O_WRONLY | O_CREAT | (spec.errors_append ? O_APPEND : O_TRUNC), 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.errors.c_str(),
+                                     O_WRONLY | O_CREAT | (launch.errors_append ? O_APPEND : O_TRUNC), 0644);
     const OwnGroupSpawn attributes;
     pid_t pid = -1;
-    const int result = spec.search_path ? posix_spawnp(&pid, spec.program.c_str(), &actions, attributes.get(),
-                                                       argv.data(), environment)
-                                        : posix_spawn(&pid, spec.program.c_str(), &actions, attributes.get(),
-                                                      argv.data(), environment);
+    const int result =
+        launch.search_path
+            ? posix_spawnp(&pid, launch.program.c_str(), &actions, attributes.get(), argv.data(), environment)
+            : posix_spawn(&pid, launch.program.c_str(), &actions, attributes.get(), argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     if (result == 0) child->id = pid;
     return result;

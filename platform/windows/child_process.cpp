@@ -89,35 +89,37 @@ int plat_passed_fd(const char* number) {
     return _open_osfhandle(handle, _O_WRONLY | _O_BINARY);
 }
 
-int plat_child_start(const PlatChildSpec& spec, PlatChild* child) {
+int plat_child_start(const PlatChildLaunch& launch, PlatChild* child) {
     Inherited inherited;
     STARTUPINFOA start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
-    if (spec.keep_std) {
+    if (launch.keep_std) {
         start.hStdInput = inherited.copy(GetStdHandle(STD_INPUT_HANDLE));
         start.hStdOutput = inherited.copy(GetStdHandle(STD_OUTPUT_HANDLE));
     } else {
-        start.hStdInput = spec.input >= 0 ? inherited.copy(handle_of(spec.input))
-                                          : inherited.open("NUL", GENERIC_READ, OPEN_EXISTING);
-        start.hStdOutput = inherited.open(spec.output.empty() ? "NUL" : spec.output.c_str(), GENERIC_WRITE,
-                                          spec.output.empty() ? OPEN_EXISTING : CREATE_ALWAYS);
+        start.hStdInput = launch.input >= 0 ? inherited.copy(handle_of(launch.input))
+                                            : inherited.open("NUL", GENERIC_READ, OPEN_EXISTING);
+        start.hStdOutput =
+            inherited.open(launch.output.empty() ? "NUL" : launch.output.c_str(), GENERIC_WRITE,
+                           launch.output.empty() ? OPEN_EXISTING : CREATE_ALWAYS);
     }
-    start.hStdError = spec.errors_append ? inherited.open(spec.errors.c_str(), FILE_APPEND_DATA, OPEN_ALWAYS)
-                                         : inherited.open(spec.errors.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    start.hStdError = launch.errors_append
+                          ? inherited.open(launch.errors.c_str(), FILE_APPEND_DATA, OPEN_ALWAYS)
+                          : inherited.open(launch.errors.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
     if (start.hStdInput == nullptr || start.hStdOutput == nullptr || start.hStdError == nullptr)
         return plat_errno_of(GetLastError());
 
     std::string block;  // NAME=value\0...\0
-    if (spec.pass_fd >= 0) {
-        HANDLE passed = inherited.copy(handle_of(spec.pass_fd));
+    if (launch.pass_fd >= 0) {
+        HANDLE passed = inherited.copy(handle_of(launch.pass_fd));
         if (passed == nullptr) return plat_errno_of(GetLastError());
-        block += std::string(spec.pass_variable) + "=" + std::to_string(reinterpret_cast<intptr_t>(passed));
+        block += std::string(launch.pass_variable) + "=" + std::to_string(reinterpret_cast<intptr_t>(passed));
         block += '\0';
     }
-    if (spec.environment != nullptr) {
-        for (const std::string& e : *spec.environment) block += e + '\0';
-    } else if (spec.pass_fd >= 0) {
+    if (launch.environment != nullptr) {
+        for (const std::string& e : *launch.environment) block += e + '\0';
+    } else if (launch.pass_fd >= 0) {
         char* own = GetEnvironmentStringsA();
         for (const char* e = own; e != nullptr && *e != '\0'; e += std::strlen(e) + 1) block += std::string(e) + '\0';
         if (own != nullptr) FreeEnvironmentStringsA(own);
@@ -125,14 +127,14 @@ int plat_child_start(const PlatChildSpec& spec, PlatChild* child) {
     if (!block.empty()) block += '\0';
 
     std::string line;
-    append_quoted(&line, spec.program);
-    for (const std::string& a : spec.arguments) append_quoted(&line, a);
+    append_quoted(&line, launch.program);
+    for (const std::string& a : launch.arguments) append_quoted(&line, a);
     PROCESS_INFORMATION process{};
     // CREATE_NEW_PROCESS_GROUP: Ctrl-C in the console is not passed on to
     // it; this program stops it itself.
     const DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED;
-    if (!CreateProcessA(spec.search_path ? nullptr : spec.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        flags, block.empty() ? nullptr : block.data(), nullptr, &start, &process))
+    if (!CreateProcessA(launch.search_path ? nullptr : launch.program.c_str(), line.data(), nullptr, nullptr,
+                        TRUE, flags, block.empty() ? nullptr : block.data(), nullptr, &start, &process))
         return plat_errno_of(GetLastError());
     HANDLE job = children_job();
     if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);  // best effort: Wine may refuse a nested job

@@ -15,13 +15,13 @@ int plat_copy_start(const PlatCopyWork& work, const std::string& request, PlatCh
     // The variable's value is the handle's number, then the request.
     const std::string variable = std::string(work.variable) + "_HANDLE";
     plat_set_env(work.variable, request.c_str());
-    PlatChildSpec spec;
-    spec.program = self;
-    spec.keep_std = true;
-    spec.errors = "NUL";
-    spec.pass_fd = fds[1];
-    spec.pass_variable = variable.c_str();
-    const int started = self.empty() ? ENOENT : plat_child_start(spec, child);
+    PlatChildLaunch launch;
+    launch.program = self;
+    launch.keep_std = true;
+    launch.errors = "NUL";
+    launch.pass_fd = fds[1];
+    launch.pass_variable = variable.c_str();
+    const int started = self.empty() ? ENOENT : plat_child_start(launch, child);
     plat_set_env(work.variable, "");
     plat_close(fds[1]);
     if (started != 0) {

@@ -50,9 +50,9 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
     const std::string deleted = " (deleted)";  // Linux's mark on a program replaced while it runs
     if (self.size() > deleted.size() && self.compare(self.size() - deleted.size(), deleted.size(), deleted) == 0)
         self.clear();
-    PlatChildSpec spec;
-    spec.program = self.empty() ? "/proc/self/exe" : self;
-    spec.arguments = job.arguments;
+    PlatChildLaunch launch;
+    launch.program = self.empty() ? "/proc/self/exe" : self;
+    launch.arguments = job.arguments;
     std::vector<std::string> env;
     bool threads_set = false;
     for (const std::string& entry : plat_environment()) {
@@ -61,12 +61,12 @@ bool start(const SegmentJob& job, int32_t threads, Running* running, std::string
         env.push_back(entry);
     }
     if (!threads_set) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
-    spec.environment = &env;
-    spec.keep_std = true;
-    spec.errors = job.log;
-    spec.pass_fd = fds[1];
-    spec.pass_variable = ProgressPipe::VARIABLE;
-    const int result = plat_child_start(spec, &running->process);
+    launch.environment = &env;
+    launch.keep_std = true;
+    launch.errors = job.log;
+    launch.pass_fd = fds[1];
+    launch.pass_variable = ProgressPipe::VARIABLE;
+    const int result = plat_child_start(launch, &running->process);
     plat_close(fds[1]);
     if (result != 0) {
         plat_close(fds[0]);
@@ -198,14 +198,14 @@ namespace {
 // (may be empty: /dev/null) and its standard error into `log`.
 bool run_tool(const char* tool, const std::vector<std::string>& args, const std::string& out,
               const std::string& log, std::string* error) {
-    PlatChildSpec spec;
-    spec.program = tool;
-    spec.search_path = true;
-    spec.arguments = args;
-    spec.output = out;
-    spec.errors = log;
+    PlatChildLaunch launch;
+    launch.program = tool;
+    launch.search_path = true;
+    launch.arguments = args;
+    launch.output = out;
+    launch.errors = log;
     PlatChild child;
-    const int result = plat_child_start(spec, &child);
+    const int result = plat_child_start(launch, &child);
     if (result != 0) {
         *error = std::string("cannot run ") + tool + ": " + std::strerror(result);
         return false;

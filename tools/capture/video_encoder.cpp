@@ -33,14 +33,14 @@ std::string video_filter(int32_t width, int32_t height, int32_t video_width, int
 // device when -1) and its standard error goes to `log_path`.
 bool spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd, const std::string& log_path,
                   PlatChild* child, std::string* error) {
-    PlatChildSpec spec;
-    spec.program = FFMPEG;
-    spec.search_path = true;
-    spec.arguments = args;
-    spec.input = stdin_fd;
-    spec.errors = log_path;
-    spec.errors_append = true;
-    const int result = plat_child_start(spec, child);
+    PlatChildLaunch launch;
+    launch.program = FFMPEG;
+    launch.search_path = true;
+    launch.arguments = args;
+    launch.input = stdin_fd;
+    launch.errors = log_path;
+    launch.errors_append = true;
+    const int result = plat_child_start(launch, child);
     if (result != 0) {
         *error = std::string("cannot run ffmpeg: ") + std::strerror(result);
         return false;
